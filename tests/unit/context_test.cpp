@@ -1,0 +1,54 @@
+#include "src/context.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ApplicationContext, IdentityAndPackageInformation) {
+  shell::context ctx = build_context(make_asset_table());
+  EXPECT_EQ(ctx.app.product_name, "Tarnwicket Preview");
+  EXPECT_EQ(ctx.app.version, "0.1.0");
+  EXPECT_EQ(ctx.app.identifier, "pro.tarnwicket.desktop.preview");
+  EXPECT_EQ(ctx.package.name, "Tarnwicket Preview");
+  EXPECT_EQ(ctx.package.version.to_string(), "0.1.0");
+  EXPECT_EQ(ctx.package.version, (shell::semver{.major = 0, .minor = 1, .patch = 0}));
+  EXPECT_EQ(ctx.package.authors, "");
+  EXPECT_EQ(ctx.package.description, "");
+  EXPECT_EQ(ctx.package.package_name, "tarnwicket-desktop");
+}
+
+TEST(ApplicationContext, ListsNoWindowsAndGrantsNothing) {
+  shell::context ctx = build_context(make_asset_table());
+  EXPECT_TRUE(ctx.windows.empty()) << "the set-up hook makes the only window";
+  EXPECT_FALSE(ctx.security.content_security_policy);
+  EXPECT_FALSE(ctx.security.dev_content_security_policy);
+  EXPECT_FALSE(ctx.security.freeze_prototype);
+  EXPECT_FALSE(ctx.security.asset_scheme_enabled);
+  EXPECT_TRUE(ctx.security.asset_scheme_scope.empty());
+  EXPECT_FALSE(ctx.security.isolated_bridge);
+  EXPECT_TRUE(ctx.security.extra_response_headers.empty());
+  EXPECT_TRUE(ctx.security.capabilities.empty());
+  EXPECT_FALSE(ctx.global_script_object);
+  EXPECT_FALSE(ctx.tray_icon);
+  EXPECT_FALSE(ctx.build.dev_server_url);
+  EXPECT_FALSE(ctx.build.frontend_dir);
+  EXPECT_TRUE(ctx.plugins.empty());
+  EXPECT_TRUE(ctx.access.allowed_commands.empty());
+  EXPECT_TRUE(ctx.access.denied_commands.empty());
+  EXPECT_TRUE(ctx.access.command_scopes.empty());
+  EXPECT_TRUE(ctx.access.global_scopes.empty());
+  EXPECT_TRUE(ctx.assets.files.empty());
+  EXPECT_TRUE(ctx.assets.content_hashes.empty());
+}
+
+TEST(ApplicationContext, PackagingAndIcon) {
+  shell::context ctx = build_context(make_asset_table());
+  EXPECT_EQ(ctx.bundle.icons, (std::vector<std::string>{"icons/icon.png", "icons/icon.icns"}));
+  EXPECT_FALSE(ctx.bundle.copyright);
+  EXPECT_FALSE(ctx.bundle.publisher);
+  EXPECT_EQ(ctx.default_window_icon.width, 512u);
+  EXPECT_EQ(ctx.default_window_icon.height, 512u);
+  EXPECT_EQ(ctx.default_window_icon.rgba.size(), 1'048'576u);
+}
+
+}  // namespace
