@@ -63,6 +63,7 @@ private:
   friend class app;
   friend class window_builder;
   friend class window_handle;
+  friend struct detail::app_state;
   explicit app_handle(std::shared_ptr<detail::app_state> state) : state_(std::move(state)) {}
   std::shared_ptr<detail::app_state> state_;
 };

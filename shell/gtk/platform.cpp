@@ -3,6 +3,10 @@
 // toolkit calls.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <gdk/x11/gdkx.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/app_state.h"
 #include "shell/decisions.h"
@@ -28,6 +33,7 @@ struct window_state {
   WebKitWebView* view = nullptr;   // owned by the window
   navigation_hook on_navigation;
   new_window_hook on_new_window;
+  rgba_image icon;
   // Set while a new-window decision that the hook allowed turns into WebKit's
   // "create": the hook has answered for it already.
   bool new_window_allowed = false;
@@ -114,6 +120,32 @@ private:
 
 // Signal handlers.
 
+// GTK 4 takes window icons only from the icon theme; on X11 the window
+// manager reads them from _NET_WM_ICON, which we set from the stored pixels.
+void on_window_realize(GtkWidget* widget, gpointer data) {
+#ifdef GDK_WINDOWING_X11
+  const rgba_image& icon = static_cast<window_state*>(data)->icon;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (!GDK_IS_X11_SURFACE(surface) || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  // Width, height, then one ARGB pixel per long, as the property's format wants.
+  std::vector<unsigned long> cardinals;
+  cardinals.reserve(2 + std::size_t{icon.width} * icon.height);
+  cardinals.push_back(icon.width);
+  cardinals.push_back(icon.height);
+  for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+    unsigned long r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2], a = icon.rgba[i + 3];
+    cardinals.push_back((a << 24) | (r << 16) | (g << 8) | b);
+  }
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  XChangeProperty(display, gdk_x11_surface_get_xid(surface), XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()),
+                  static_cast<int>(cardinals.size()));
+#else
+  (void)widget;
+  (void)data;
+#endif
+}
+
 gboolean on_close_request(GtkWindow*, gpointer data) {
   auto* ws = static_cast<window_state*>(data);
   return ws->owner->close_requested(*ws) ? FALSE : TRUE;
@@ -187,7 +219,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
 
 // A window of the shell's own for a page the hook let open.
 GtkWidget* open_related_window(WebKitWebView* opener) {
-  GtkWidget* view = webkit_web_view_new_with_related_view(opener);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
   g_signal_connect(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* shown, gpointer) {
                      GtkWidget* window = gtk_window_new();
                      gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
@@ -245,6 +277,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   ws->id = next_id_++;
   ws->on_navigation = std::move(spec.on_navigation);
   ws->on_new_window = std::move(spec.on_new_window);
+  ws->icon = spec.icon;
 
   GtkWidget* window = gtk_application_window_new(application_);
   if (!window) return fail("failed to create window");
@@ -278,6 +311,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+  g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), raw);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), raw);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
 
