@@ -5,6 +5,7 @@
 // its components, so reading a component is a slice of the buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -17,7 +18,7 @@ namespace url {
 // Why a parse failed; `message()` is a short human-readable text.
 class parse_error {
 public:
-  explicit parse_error(std::string_view message) : message_(message) {}
+  explicit constexpr parse_error(std::string_view message) : message_(message) {}
   std::string_view message() const { return message_; }
 
 private:
@@ -49,8 +50,36 @@ public:
   bool has_opaque_path() const;
   bool is_special() const;
 
-  // Implementation detail below: the serialized buffer and component offsets.
-  // (Left to the parser's implementation.)
+private:
+  friend class url_parser;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  enum class scheme_kind : std::uint8_t { not_special, http, https, ws, wss, ftp, file };
+
+  std::string_view slice(std::size_t begin, std::size_t end) const {
+    return std::string_view(href_).substr(begin, end - begin);
+  }
+  std::size_t path_end() const;
+  // Where the path would start without the "/." that keeps a host-less path
+  // beginning with an empty segment from reading as an authority.
+  std::size_t authority_end() const;
+
+  // href_ is the serialization, laid out as
+  //   scheme ":" ["//" [username [":" password] "@"] hostname [":" port]] ["/."] path ["?" query] ["#" fragment]
+  // Without a host, username_end_, host_start_ and host_end_ all sit just after the ":".
+  std::string href_;
+  std::size_t scheme_end_ = 0;    // the ":" after the scheme
+  std::size_t username_end_ = 0;  // ":" before the password, "@", or host_start_ when no credentials
+  std::size_t host_start_ = 0;
+  std::size_t host_end_ = 0;
+  std::size_t path_start_ = 0;
+  std::size_t query_start_ = npos;     // the "?", or npos when the query is null
+  std::size_t fragment_start_ = npos;  // the "#", or npos when the fragment is null
+  std::uint32_t port_ = no_port;       // no_port when the port is null
+  static constexpr std::uint32_t no_port = 0x10000;
+  scheme_kind scheme_kind_ = scheme_kind::not_special;
+  bool has_host_ = false;
+  bool has_opaque_path_ = false;
 };
 
 std::expected<url_record, parse_error> parse(std::string_view input, const url_record* base = nullptr);
