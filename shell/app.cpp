@@ -89,23 +89,6 @@ result<window_handle> window_builder::build() && {
   return window_handle(app_, *id, std::move(label));
 }
 
-// app_builder
-
-app_builder app_builder::with_defaults() { return app_builder(); }
-
-app_builder&& app_builder::setup(setup_hook hook) && {
-  setup_ = std::move(hook);
-  return std::move(*this);
-}
-
-result<> app_builder::run(context ctx) && {
-  auto state = std::make_shared<detail::app_state>();
-  state->config = std::move(ctx);
-  state->setup = std::move(setup_);
-  state->activate_at_launch = activate_at_launch_;
-  return detail::run_event_loop(std::move(state));
-}
-
 // app_state
 
 namespace detail {

@@ -30,7 +30,7 @@ struct window_state {
   gtk_platform* owner = nullptr;
   window_id id = 0;
   GtkWindow* window = nullptr;     // owned by GTK's toplevel list
-  WebKitWebView* view = nullptr;   // owned by the window
+  gobject_ptr<WebKitWebView> view;  // held until the window's state goes, so signals can be disconnected
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;
@@ -73,7 +73,7 @@ public:
     auto found = windows_.find(window);
     if (found == windows_.end()) return fail("the window is gone");
     std::string href(url.href());
-    webkit_web_view_load_uri(found->second->view, href.c_str());
+    webkit_web_view_load_uri(found->second->view.get(), href.c_str());
     return {};
   }
 
@@ -84,7 +84,7 @@ public:
     window_id id = ws.id;
     // Nothing may reach this window's state once it is gone.
     g_signal_handlers_disconnect_by_data(ws.window, &ws);
-    g_signal_handlers_disconnect_by_data(ws.view, &ws);
+    g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
     auto exit_code = state_.window_destroyed(id);
     windows_.erase(id);
     if (exit_code && !releasing_) quit(*exit_code);
@@ -239,6 +239,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_reload(view);
 }
 
+// A page that fails to load shows nothing: no error page, no retry.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+
 WebKitNetworkSession* gtk_platform::network_session() {
   if (!session_) {
     const std::string& identifier = state_.config.app.identifier;
@@ -293,7 +296,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
     gtk_window_destroy(ws->window);
     return fail("failed to create webview: WebKit made no web view");
   }
-  ws->view = view;
+  ws->view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   if (spec.min_content_size)
     gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
                                 logical(spec.min_content_size->height));
@@ -310,6 +313,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   window_state* raw = ws.get();
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
   g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), raw);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), raw);

@@ -11,7 +11,7 @@ TEST(ApplicationContext, IdentityAndPackageInformation) {
   EXPECT_EQ(ctx.app.identifier, "pro.tarnwicket.desktop.preview");
   EXPECT_EQ(ctx.package.name, "Tarnwicket Preview");
   EXPECT_EQ(ctx.package.version.to_string(), "0.1.0");
-  EXPECT_EQ(ctx.package.version, (shell::semver{.major = 0, .minor = 1, .patch = 0}));
+  EXPECT_EQ(ctx.package.version, (shell::semver{.major = 0, .minor = 1, .patch = 0, .pre = "", .build = ""}));
   EXPECT_EQ(ctx.package.authors, "");
   EXPECT_EQ(ctx.package.description, "");
   EXPECT_EQ(ctx.package.package_name, "tarnwicket-desktop");

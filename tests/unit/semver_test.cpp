@@ -31,8 +31,12 @@ TEST(Semver, ParsesAndReadsBack) {
   for (const auto& c : cases) {
     auto v = shell::semver::parse(c.text);
     EXPECT_EQ(v.has_value(), c.valid) << "\"" << c.text << "\"";
-    if (v && c.valid) EXPECT_EQ(v->to_string(), c.reads_back);
-    if (!v) EXPECT_FALSE(v.error().text.empty()) << "a failure carries a text";
+    if (v && c.valid) {
+      EXPECT_EQ(v->to_string(), c.reads_back);
+    }
+    if (!v) {
+      EXPECT_FALSE(v.error().text.empty()) << "a failure carries a text";
+    }
   }
 }
 
