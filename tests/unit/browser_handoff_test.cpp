@@ -1,0 +1,85 @@
+#include "src/browser_handoff.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A stand-in opener that writes each argument on a line of its own to `log`.
+struct fake_opener {
+  fs::path dir;
+  fs::path script;
+  fs::path log;
+
+  explicit fake_opener(int exit_status) {
+    char pattern[] = "/tmp/tarnwicket-opener-XXXXXX";
+    dir = mkdtemp(pattern);
+    script = dir / "opener";
+    log = dir / "arguments";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log.string()
+                          << "'\nexit " << exit_status << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  ~fake_opener() { fs::remove_all(dir); }
+
+  std::string arguments() const {
+    std::ifstream in(log);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+url::url_record parsed(const char* text) {
+  auto u = url::parse(text);
+  EXPECT_TRUE(u) << text;
+  return *u;
+}
+
+constexpr const char* challenge = "abcdefghijABCDEFGHIJ0123456789-_abcdefghij";
+
+TEST(UrlOpener, GetsTheNormalisedUrlAsItsOnlyArgument) {
+  fake_opener opener(0);
+  std::string written = std::string("HTTPS://APP.TARNWICKET.PRO:443/api/desktop/auth?step=browser&challenge=") + challenge;
+  testing::internal::CaptureStderr();
+  run_url_opener(opener.script.c_str(), parsed(written.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(opener.arguments(),
+            std::string("https://app.tarnwicket.pro/api/desktop/auth?step=browser&challenge=") + challenge + "\n");
+}
+
+TEST(UrlOpener, NonZeroExitIsNotReported) {
+  fake_opener opener(1);
+  testing::internal::CaptureStderr();
+  run_url_opener(opener.script.c_str(), parsed("https://app.tarnwicket.pro/"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(opener.arguments(), "https://app.tarnwicket.pro/\n") << "the opener must have run";
+}
+
+TEST(UrlOpener, AnOpenerThatCannotStartGivesExactlyOneLine) {
+  fake_opener opener(0);
+  fs::permissions(opener.script, fs::perms::owner_read | fs::perms::owner_write);  // not executable
+  struct {
+    std::string path;
+    const char* line;
+  } cases[] = {
+      {(opener.dir / "missing").string(),
+       "Could not open Tarnwicket sign-in in the browser: No such file or directory (os error 2)\n"},
+      {opener.script.string(), "Could not open Tarnwicket sign-in in the browser: Permission denied (os error 13)\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    run_url_opener(c.path.c_str(), parsed("https://app.tarnwicket.pro/"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.path;
+  }
+}
+
+}  // namespace
