@@ -1,0 +1,48 @@
+// The navigation policy: which URLs lie on the platform origin, which are
+// Google's OAuth 2.0 authorization page, and which are the platform's browser
+// hand-off page.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "url/url.h"
+
+// ---- Compiled-in constants -------------------------------------------------
+// Hosts are written the way the URL parser serializes them (ASCII lower case),
+// since the predicates compare byte for byte.
+
+inline constexpr std::string_view secure_scheme = "https";
+inline constexpr std::uint16_t secure_port = 443;
+inline constexpr std::string_view platform_host = "app.tarnwicket.pro";
+inline constexpr std::string_view google_accounts_host = "accounts.google.com";
+
+// The window's first page, and where Google sign-in attempts are sent.
+inline constexpr char platform_base_url[] = "https://app.tarnwicket.pro/";
+inline constexpr char desktop_sign_in_url[] = "https://app.tarnwicket.pro/api/desktop/auth";
+
+inline constexpr std::string_view google_authorization_path = "/o/oauth2/v2/auth";
+inline constexpr std::string_view google_legacy_authorization_path = "/o/oauth2/auth";
+
+// The hand-off page shares the desktop sign-in path; its query is exactly
+// step=browser&challenge=<43 base64url characters>.
+inline constexpr std::string_view handoff_path = "/api/desktop/auth";
+inline constexpr std::string_view handoff_step_name = "step";
+inline constexpr std::string_view handoff_step_value = "browser";
+inline constexpr std::string_view handoff_challenge_name = "challenge";
+inline constexpr std::size_t handoff_challenge_length = 43;
+
+// ---- URL predicates --------------------------------------------------------
+// Each compares the parser's normalized components with the constants above,
+// exactly and case-sensitively, and answers false at the first test that fails.
+
+// "https", the platform host, effective port 443, no credentials.
+bool is_platform_navigation(const url::url_record& url);
+
+// "https", the Google accounts host, effective port 443, no credentials, and
+// one of the two authorization paths; query and fragment are not looked at.
+bool is_google_authorization(const url::url_record& url);
+
+// A platform URL on the hand-off path, without a fragment, whose query pairs
+// are exactly step=browser then challenge=<43 base64url characters>.
+bool is_browser_handoff(const url::url_record& url);
