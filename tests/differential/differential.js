@@ -22,7 +22,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { makeCase } = require('./corpus.js');
 const { reference, FIELDS } = require('./reference.js');
-const { DIVERGENCES, allowedDivergence } = require('./divergences.js');
+const { DIVERGENCES, allowedDivergences } = require('./divergences.js');
 
 function parseArguments(argv) {
   const options = {
@@ -151,9 +151,9 @@ function main() {
 
         const diffs = differences(node, ours);
         if (diffs.length === 0) return;
-        const divergence = allowedDivergence(node, ours, c.input, c.base);
-        if (divergence !== null) {
-          allowed.set(divergence, allowed.get(divergence) + 1);
+        const divergences = allowedDivergences(node, ours, c.input, c.base);
+        if (divergences !== null) {
+          for (const d of divergences) allowed.set(d, allowed.get(d) + 1);
           return;
         }
         mismatches++;

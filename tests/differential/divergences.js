@@ -1,13 +1,15 @@
 'use strict';
-// Where Node 20's URL (ada 2.9) lags the URL Standard as it stands today, and
-// our parser follows today's standard. Each entry rewrites Node's answer into
-// the current standard's answer for the one point it concerns; a case is an
-// allowed divergence only when that rewritten answer equals ours in every
-// field. Evidence for each is a case of the WPT urltestdata.json (or
-// toascii.json) that Node 20 itself fails.
+// Where Node 20's URL (ada 2.9) departs from the URL Standard as it stands
+// today while our parser follows it. Each entry rewrites Node's answer into
+// the standard's answer for the one point it concerns, and only when that
+// point is present; a case is an allowed divergence only when Node's answer
+// with the applicable rewrites equals ours in every field. Evidence for each
+// is in the WPT urltestdata.json (or toascii.json).
 
 const { domainToASCII } = require('node:url');
 const { COMPONENTS, withPredicates } = require('./reference.js');
+
+const asciiLower = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 // href = scheme and authority, path, then "?" query and "#" fragment; neither
 // "?" nor "#" can stand in front of the path, so the path ends where the
@@ -20,53 +22,40 @@ function replacePath(components, pathname) {
   return withPredicates({ ...components, pathname, href: href.slice(0, start) + pathname + href.slice(tail) });
 }
 
-const sameAs = (expected, ours) => COMPONENTS.every((f) => expected[f] === ours[f]) &&
-  expected.platform === ours.platform && expected.google === ours.google && expected.handoff === ours.handoff;
+const isSingleDot = (s) => s === '.' || asciiLower(s) === '%2e';
+const isDoubleDot = (s) => ['..', '.%2e', '%2e.', '%2e%2e'].includes(asciiLower(s));
 
 const DIVERGENCES = [
   {
-    name: 'caret-in-path',
-    reason: 'the path percent-encode set now includes "^" (U+005E); Node 20 leaves it bare',
-    evidence: 'urltestdata.json: "foo://host/ !\\"$%&\'()*+,-./:;<=>@[\\\\]^_`{|}~" gives pathname "/%20!%22$%&\'()*+,-./:;%3C=%3E@[\\\\]%5E_%60%7B|%7D~"',
-    explains(node, ours) {
-      if (node.failure || ours.failure || !node.pathname.startsWith('/') || !node.pathname.includes('^')) return false;
-      return sameAs(replacePath(node, node.pathname.replaceAll('^', '%5E')), ours);
-    },
-  },
-  {
-    name: 'opaque-path-trailing-space',
-    reason: 'a space that ends an opaque path in front of "?" or "#" is now written "%20"; Node 20 keeps the space',
-    evidence: 'urltestdata.json: "non-special:opaque  ?hi" gives pathname "opaque %20"',
-    explains(node, ours) {
-      if (node.failure || ours.failure || node.pathname.startsWith('/') || !node.pathname.endsWith(' ')) return false;
-      const rest = node.href.slice(node.href.search(/[?#]|$/));
-      if (rest === '') return false;
-      return sameAs(replacePath(node, node.pathname.slice(0, -1) + '%20'), ours);
-    },
-  },
-  {
     name: 'ascii-xn-label',
     reason: 'an all-ASCII domain whose "xn--" label is not valid Punycode is now kept (lower-cased); Node 20 rejects the URL',
-    evidence: 'urltestdata.json: "http://a.b.c.xn--pokxncvks" gives host "a.b.c.xn--pokxncvks", "https://xn--/" gives host "xn--"; toascii.json: "xn--a" gives "xn--a"',
-    // Node is asked again with each such label swapped for a valid
-    // stand-in; with the labels put back, its answer must be ours.
-    explains(node, ours, input, base) {
-      if (!node.failure || ours.failure || /[^\x00-\x7f]/.test(input)) return false;
+    evidence: 'urltestdata.json: "http://a.b.c.xn--pokxncvks" gives host "a.b.c.xn--pokxncvks", "https://xn--/" gives host "xn--"; ' +
+      'toascii.json: "xn--a" gives "xn--a", "xn--a.ß" fails',
+    // Only a domain written in ASCII qualifies (a non-ASCII one goes through
+    // full UTS #46 processing, which rejects such labels), so our host must
+    // stand in the input letter for letter (after ASCII percent-decoding).
+    // Node is asked again with each such label swapped for a valid stand-in;
+    // with the labels put back, that is the answer expected of us.
+    rewrite(node, ours, input, base) {
+      if (!node.failure || ours.failure) return null;
+      const written = input.replace(/[\t\n\r]/g, '');
+      const decoded = asciiLower(written.replace(/%([0-7][0-9a-fA-F])/g, (_, h) => String.fromCharCode(parseInt(h, 16))));
+      if (!decoded.includes(ours.hostname)) return null;
       const bad = ours.hostname.split('.').filter((l) => l.startsWith('xn--') && domainToASCII(l) === '');
-      if (bad.length === 0) return false;
-      const standIns = ['xn--zca', 'xn--4ca', 'xn--cda', 'xn--9ca', 'xn--0ca', 'xn--1ca'].filter((s) => !input.toLowerCase().includes(s));
-      if (standIns.length < bad.length) return false;
-      let patched = input;
+      if (bad.length === 0) return null;
+      const standIns = ['xn--zca', 'xn--4ca', 'xn--cda', 'xn--9ca', 'xn--0ca', 'xn--1ca'].filter((s) => !decoded.includes(s));
+      if (standIns.length < bad.length) return null;
+      let patched = written;
       for (let i = 0; i < bad.length; i++) {
-        const at = patched.toLowerCase().indexOf(bad[i]);
-        if (at < 0) return false;
+        const at = asciiLower(patched).indexOf(bad[i]);
+        if (at < 0) return null;
         patched = patched.slice(0, at) + standIns[i] + patched.slice(at + bad[i].length);
       }
       let u;
       try {
         u = base === null ? new URL(patched) : new URL(patched, base);
       } catch {
-        return false;
+        return null;
       }
       const restored = {};
       for (const f of COMPONENTS) {
@@ -74,18 +63,74 @@ const DIVERGENCES = [
         bad.forEach((label, i) => { v = v.replaceAll(standIns[i], label); });
         restored[f] = v;
       }
-      return sameAs(withPredicates(restored), ours);
+      return withPredicates(restored);
+    },
+  },
+  {
+    name: 'dot-segments-after-dot-name',
+    reason: 'Node 20 leaves "." and ".." path segments unresolved once an earlier segment (not the first) begins with "."; ' +
+      'the standard resolves every one (e.g. "https://a/x/.com/./y" has path "/x/.com/y", Node says "/x/.com/./y")',
+    evidence: 'urltestdata.json: "http://example.com/foo/./" gives pathname "/foo/", "http://example.com/foo/bar/../ton" gives "/foo/ton", ' +
+      '"http://example.com/./.foo" gives "/.foo"',
+    // Node's path still holds the segments it failed to resolve, in order;
+    // the standard's path state resolves them the same way from there. Not
+    // for file URLs, whose drive letters ".." must not pop.
+    rewrite(node) {
+      if (node.failure || node.protocol === 'file:' || !node.pathname.startsWith('/')) return null;
+      const segments = node.pathname.slice(1).split('/');
+      if (!segments.some((s) => isSingleDot(s) || isDoubleDot(s))) return null;
+      const path = [];
+      segments.forEach((s, i) => {
+        const last = i === segments.length - 1;
+        if (isDoubleDot(s)) {
+          path.pop();
+          if (last) path.push('');
+        } else if (isSingleDot(s)) {
+          if (last) path.push('');
+        } else {
+          path.push(s);
+        }
+      });
+      return replacePath(node, '/' + path.join('/'));
+    },
+  },
+  {
+    name: 'caret-in-path',
+    reason: 'the path percent-encode set now includes "^" (U+005E); Node 20 leaves it bare',
+    evidence: 'urltestdata.json: "foo://host/ !\\"$%&\'()*+,-./:;<=>@[\\\\]^_`{|}~" gives pathname "/%20!%22$%&\'()*+,-./:;%3C=%3E@[\\\\]%5E_%60%7B|%7D~"',
+    rewrite(node) {
+      if (node.failure || !node.pathname.startsWith('/') || !node.pathname.includes('^')) return null;
+      return replacePath(node, node.pathname.replaceAll('^', '%5E'));
+    },
+  },
+  {
+    name: 'opaque-path-trailing-space',
+    reason: 'a space that ends an opaque path in front of "?" or "#" is now written "%20"; Node 20 keeps the space',
+    evidence: 'urltestdata.json: "non-special:opaque  ?hi" gives pathname "opaque %20"',
+    rewrite(node) {
+      if (node.failure || node.pathname.startsWith('/') || !node.pathname.endsWith(' ')) return null;
+      if (!/[?#]/.test(node.href)) return null;
+      return replacePath(node, node.pathname.slice(0, -1) + '%20');
     },
   },
 ];
 
-// The name of the divergence that accounts for every difference between
-// Node's answer and ours, or null.
-function allowedDivergence(node, ours, input, base) {
+const sameAs = (expected, ours) => !expected.failure && !ours.failure &&
+  COMPONENTS.every((f) => expected[f] === ours[f]) &&
+  expected.platform === ours.platform && expected.google === ours.google && expected.handoff === ours.handoff;
+
+// The names of the divergences that together account for every difference
+// between Node's answer and ours, or null when they do not.
+function allowedDivergences(node, ours, input, base) {
+  let expected = node;
+  const applied = [];
   for (const d of DIVERGENCES) {
-    if (d.explains(node, ours, input, base)) return d.name;
+    const rewritten = d.rewrite(expected, ours, input, base);
+    if (rewritten === null) continue;
+    expected = rewritten;
+    applied.push(d.name);
   }
-  return null;
+  return applied.length > 0 && sameAs(expected, ours) ? applied : null;
 }
 
-module.exports = { DIVERGENCES, allowedDivergence };
+module.exports = { DIVERGENCES, allowedDivergences };
