@@ -1,5 +1,7 @@
 #include "src/navigation.h"
 
+#include "src/window.h"
+
 #include <algorithm>
 
 // ---- URL predicates --------------------------------------------------------
@@ -39,4 +41,28 @@ bool is_browser_handoff(const url::url_record& url) {
   if (challenge.size() != handoff_challenge_length) return false;
   if (!std::all_of(challenge.begin(), challenge.end(), is_challenge_byte)) return false;
   return pairs.size() == 2;
+}
+
+// ---- Hooks -----------------------------------------------------------------
+
+bool navigation_hook::operator()(const url::url_record& u) const {
+  if (is_google_authorization(u)) {
+    // On the main thread the task runs before this call returns, so the window
+    // is already on its way to the desktop sign-in page when we cancel.
+    [[maybe_unused]] auto queued =
+        app_.run_on_main_thread([app = app_, sign_in = desktop_sign_in_] { send_main_window_to(app, sign_in); });
+  }
+  return is_platform_navigation(u);
+}
+
+void send_main_window_to(const shell::app_handle& app, const url::url_record& desktop_sign_in) {
+  auto window = app.get_window(main_window_label);
+  if (!window) return;
+  [[maybe_unused]] auto navigated = window->navigate(desktop_sign_in);
+}
+
+shell::new_window_response new_window_hook(url::url_record u, const shell::new_window_features&,
+                                           void (*open)(url::url_record)) {
+  if (is_browser_handoff(u)) open(std::move(u));
+  return shell::new_window_response::deny;
 }

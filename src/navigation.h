@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shell/app.h"
+#include "src/browser_handoff.h"
 #include "url/url.h"
 
 // ---- Compiled-in constants -------------------------------------------------
@@ -46,3 +48,30 @@ bool is_google_authorization(const url::url_record& url);
 // A platform URL on the hand-off path, without a fragment, whose query pairs
 // are exactly step=browser then challenge=<43 base64url characters>.
 bool is_browser_handoff(const url::url_record& url);
+
+// ---- Hooks -----------------------------------------------------------------
+// What the main window attaches.
+
+// Decides every navigation of the main window: only the platform origin is
+// browsed, and a Google sign-in attempt sends the window to the desktop
+// sign-in page instead.
+class navigation_hook {
+public:
+  navigation_hook(shell::app_handle app, url::url_record desktop_sign_in)
+      : app_(std::move(app)), desktop_sign_in_(std::move(desktop_sign_in)) {}
+
+  bool operator()(const url::url_record& u) const;
+
+private:
+  shell::app_handle app_;
+  url::url_record desktop_sign_in_;
+};
+
+// The main-thread task a Google sign-in attempt makes: the window `main`, if
+// there is one, loads `desktop_sign_in`. Failures are dropped.
+void send_main_window_to(const shell::app_handle& app, const url::url_record& desktop_sign_in);
+
+// Decides every request for a new window: none ever opens, and the hand-off
+// URL goes to the system browser through `open`.
+shell::new_window_response new_window_hook(url::url_record u, const shell::new_window_features& features,
+                                           void (*open)(url::url_record) = open_in_browser);

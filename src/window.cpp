@@ -13,6 +13,7 @@ shell::result<url::url_record> parse_fixed(const char* text) {
 }  // namespace
 
 shell::result<> setup_main_window(shell::app& application) {
+  shell::app_handle handle = application.handle();
   auto sign_in = parse_fixed(desktop_sign_in_url);
   if (!sign_in) return std::unexpected(sign_in.error());
   auto base = parse_fixed(platform_base_url);
@@ -23,6 +24,10 @@ shell::result<> setup_main_window(shell::app& application) {
                     .content_size(main_window_size.width, main_window_size.height)
                     .min_content_size(main_window_min_size.width, main_window_min_size.height)
                     .disable_drag_drop_handler()
+                    .on_navigation(navigation_hook(std::move(handle), std::move(*sign_in)))
+                    .on_new_window([](url::url_record u, const shell::new_window_features& features) {
+                      return new_window_hook(std::move(u), features);
+                    })
                     .build();
   if (!window) return std::unexpected(window.error());
   return {};
