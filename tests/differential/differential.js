@@ -27,7 +27,7 @@ const { DIVERGENCES, allowedDivergences } = require('./divergences.js');
 function parseArguments(argv) {
   const options = {
     tool: null,
-    count: Number(process.env.TARNWICKET_DIFFERENTIAL_COUNT || 30000),
+    count: Number(process.env.TARNWICKET_DIFFERENTIAL_COUNT || 50000),
     seed: Number(process.env.TARNWICKET_DIFFERENTIAL_SEED || 20240917),
     first: 0,
     batch: 50000,

@@ -6,7 +6,7 @@
 // with the applicable rewrites equals ours in every field. Evidence for each
 // is in the WPT urltestdata.json (or toascii.json).
 
-const { domainToASCII } = require('node:url');
+const { domainToASCII, domainToUnicode } = require('node:url');
 const { COMPONENTS, withPredicates } = require('./reference.js');
 
 const asciiLower = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
@@ -45,11 +45,14 @@ const DIVERGENCES = [
       if (bad.length === 0) return null;
       const standIns = ['xn--zca', 'xn--4ca', 'xn--cda', 'xn--9ca', 'xn--0ca', 'xn--1ca'].filter((s) => !decoded.includes(s));
       if (standIns.length < bad.length) return null;
+      // A label may be written with percent-escapes of its letters.
       let patched = written;
       for (let i = 0; i < bad.length; i++) {
-        const at = asciiLower(patched).indexOf(bad[i]);
-        if (at < 0) return null;
-        patched = patched.slice(0, at) + standIns[i] + patched.slice(at + bad[i].length);
+        const escape = (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0');
+        const pattern = [...bad[i]].map((c) => `(?:${c.replace(/[-.]/g, '\\$&')}|${escape(c)}|${escape(c.toUpperCase())})`).join('');
+        const match = new RegExp(pattern, 'i').exec(patched);
+        if (match === null) return null;
+        patched = patched.slice(0, match.index) + standIns[i] + patched.slice(match.index + match[0].length);
       }
       let u;
       try {
@@ -64,6 +67,26 @@ const DIVERGENCES = [
         restored[f] = v;
       }
       return withPredicates(restored);
+    },
+  },
+  {
+    name: 'xn-label-decoding-to-ascii',
+    reason: 'in a domain not written in ASCII, an "xn--" label whose Punycode decodes to ASCII only is a UTS #46 error ' +
+      '(processing step 4); Node 20 accepts it',
+    evidence: 'IdnaTestV2.json: "xn--ASCII-" carries error P4 (accepted by the URL Standard only because an ASCII domain ' +
+      'skips UTS #46 validation); ICU reports it as UIDNA_ERROR_INVALID_ACE_LABEL',
+    // Written in ASCII, the domain would be kept as it is (see above), so
+    // Node's host must not stand in the input as it is.
+    rewrite(node, ours, input) {
+      if (node.failure || !ours.failure) return null;
+      const decoded = asciiLower(input.replace(/[\t\n\r]/g, '').replace(/%([0-7][0-9a-fA-F])/g, (_, h) => String.fromCharCode(parseInt(h, 16))));
+      if (decoded.includes(node.hostname)) return null;
+      const asciiOnly = node.hostname.split('.').some((l) => {
+        if (!l.startsWith('xn--')) return false;
+        const u = domainToUnicode(l);
+        return u !== '' && /^[\x00-\x7f]+$/.test(u);
+      });
+      return asciiOnly ? { failure: true } : null;
     },
   },
   {
@@ -115,9 +138,9 @@ const DIVERGENCES = [
   },
 ];
 
-const sameAs = (expected, ours) => !expected.failure && !ours.failure &&
+const sameAs = (expected, ours) => (expected.failure ? ours.failure === true : !ours.failure &&
   COMPONENTS.every((f) => expected[f] === ours[f]) &&
-  expected.platform === ours.platform && expected.google === ours.google && expected.handoff === ours.handoff;
+  expected.platform === ours.platform && expected.google === ours.google && expected.handoff === ours.handoff);
 
 // The names of the divergences that together account for every difference
 // between Node's answer and ours, or null when they do not.
