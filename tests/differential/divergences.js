@@ -49,7 +49,7 @@ const DIVERGENCES = [
       let patched = written;
       for (let i = 0; i < bad.length; i++) {
         const escape = (c) => '%' + c.charCodeAt(0).toString(16).padStart(2, '0');
-        const pattern = [...bad[i]].map((c) => `(?:${c.replace(/[-.]/g, '\\$&')}|${escape(c)}|${escape(c.toUpperCase())})`).join('');
+        const pattern = [...bad[i]].map((c) => `(?:${c.replace(/[\\^$.*+?()[\]{}|\/-]/g, '\\$&')}|${escape(c)}|${escape(c.toUpperCase())})`).join('');
         const match = new RegExp(pattern, 'i').exec(patched);
         if (match === null) return null;
         patched = patched.slice(0, match.index) + standIns[i] + patched.slice(match.index + match[0].length);
