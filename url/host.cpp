@@ -366,10 +366,16 @@ std::expected<void, parse_error> domain_to_ascii(std::string_view domain, std::s
   if (is_ascii(domain)) {
     // An ASCII domain comes out of UTS #46 processing lower-cased and
     // otherwise as it is; only non-ASCII domains need ICU.
-    for (char c : domain) out += ascii_lower(c);
-  } else {
-    if (auto result = unicode_to_ascii(domain, out); !result) return result;
+    out.resize(start + domain.size());
+    char* lowered = out.data() + start;
+    for (char c : domain) {
+      if (forbidden_domain_code_points[static_cast<unsigned char>(c)]) return std::unexpected(invalid_domain_error);
+      *lowered++ = ascii_lower(c);
+    }
+    if (domain.empty()) return std::unexpected(invalid_domain_error);
+    return {};
   }
+  if (auto result = unicode_to_ascii(domain, out); !result) return result;
   const std::string_view result = std::string_view(out).substr(start);
   if (result.empty()) return std::unexpected(invalid_domain_error);
   for (char c : result) {

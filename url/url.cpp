@@ -152,6 +152,13 @@ std::string_view strip_c0_control_or_space(std::string_view s) {
   return s;
 }
 
+constexpr std::array<bool, 256> tab_newline_or_non_ascii = [] {
+  std::array<bool, 256> t{};
+  t['\t'] = t['\n'] = t['\r'] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  return t;
+}();
+
 // The input as the standard sees it: C0 controls and spaces stripped from
 // both ends, tabs and newlines removed, and (since the standard's input is a
 // string of scalar values) ill-formed UTF-8 replaced by U+FFFD. Only when
@@ -160,11 +167,10 @@ std::string_view prepare_input(std::string_view input, std::string& storage) {
   input = strip_c0_control_or_space(input);
   bool needs_copy = false;
   for (std::size_t i = 0; i < input.size() && !needs_copy;) {
-    const char c = input[i];
-    if (c == '\t' || c == '\n' || c == '\r') {
-      needs_copy = true;
-    } else if (static_cast<unsigned char>(c) < 0x80) {
+    if (!tab_newline_or_non_ascii[static_cast<unsigned char>(input[i])]) {
       ++i;
+    } else if (static_cast<unsigned char>(input[i]) < 0x80) {
+      needs_copy = true;
     } else {
       const std::ptrdiff_t n = detail::utf8_sequence_at(input, i);
       if (n < 0) needs_copy = true;
@@ -181,6 +187,20 @@ std::string_view prepare_input(std::string_view input, std::string& storage) {
   detail::append_utf8_replacing(without_tabs, storage);
   return storage;
 }
+
+using stop_set = std::array<bool, 256>;
+
+constexpr stop_set make_stop_set(std::string_view stops) {
+  stop_set set{};
+  for (char c : stops) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// Where a segment or an authority ends: "\\" counts as "/" in special URLs.
+constexpr stop_set slash_stops = make_stop_set("/?#");
+constexpr stop_set special_slash_stops = make_stop_set("/\\?#");
+constexpr stop_set opaque_path_stops = make_stop_set("?#");
+constexpr stop_set query_stops = make_stop_set("#");
 
 }  // namespace
 
@@ -253,15 +273,14 @@ private:
   int c() const { return at(p_); }
   bool special() const { return url_.scheme_kind_ != scheme_kind::not_special; }
   bool is_slash(int ch) const { return ch == '/' || (special() && ch == '\\'); }
-  // The end of the current component: the first of `stops` (or, for special
-  // URLs, a backslash when `backslash` says so) from the pointer on.
-  std::size_t find_end(std::string_view stops, bool backslash) const {
-    for (std::size_t i = p_; i < in_.size(); ++i) {
-      const char ch = in_[i];
-      if (stops.find(ch) != std::string_view::npos || (backslash && ch == '\\')) return i;
-    }
-    return in_.size();
+  // The end of the current component: the first byte in `stops` from the
+  // pointer on, or the end of the input.
+  std::size_t find_end(const stop_set& stops) const {
+    std::size_t i = p_;
+    while (i < in_.size() && !stops[static_cast<unsigned char>(in_[i])]) ++i;
+    return i;
   }
+  const stop_set& slash_stops() const { return special() ? special_slash_stops : url::slash_stops; }
 
   state fail(parse_error error) {
     error_ = error;
@@ -269,11 +288,11 @@ private:
   }
 
   // -- writing the record -------------------------------------------------
-  void set_scheme(std::string_view lower_scheme) {
-    out_ = lower_scheme;
+  // The scheme, already lower-cased, is all that the buffer holds.
+  void set_scheme() {
+    url_.scheme_end_ = out_.size();
+    url_.scheme_kind_ = scheme_kind_of(out_);
     out_ += ':';
-    url_.scheme_end_ = lower_scheme.size();
-    url_.scheme_kind_ = scheme_kind_of(lower_scheme);
     url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.path_start_ = out_.size();
   }
   static scheme_kind scheme_kind_of(std::string_view s) {
@@ -370,9 +389,9 @@ private:
     std::size_t end = p_;
     while (end < in_.size() && is_scheme_code_point(in_[end])) ++end;
     if (at(end) != ':') return state::no_scheme;  // start over, without a scheme
-    std::string lower(in_.substr(p_, end - p_));
-    for (char& ch : lower) ch = ascii_lower(ch);
-    set_scheme(lower);
+    out_.resize(end - p_);
+    for (std::size_t i = p_; i < end; ++i) out_[i - p_] = ascii_lower(in_[i]);
+    set_scheme();
     p_ = end + 1;
     if (url_.scheme_kind_ == scheme_kind::file) return state::file;
     if (special()) {
@@ -476,7 +495,7 @@ private:
   // separates user name from password.
   state authority_state() {
     begin_authority();
-    const std::size_t end = find_end("/?#", special());
+    const std::size_t end = find_end(slash_stops());
     const std::string_view authority = in_.substr(p_, end - p_);
     const std::size_t at_sign = authority.rfind('@');
     if (at_sign == std::string_view::npos) return state::host;
@@ -538,7 +557,10 @@ private:
   }
 
   state file_state() {
-    if (out_.empty()) set_scheme("file");
+    if (out_.empty()) {
+      out_ = "file";
+      set_scheme();
+    }
     if (c() == '/' || c() == '\\') {
       ++p_;
       return state::file_slash;
@@ -591,7 +613,7 @@ private:
   }
 
   state file_host_state() {
-    const std::size_t end = find_end("/\\?#", false);
+    const std::size_t end = find_end(special_slash_stops);
     const std::string_view host_input = in_.substr(p_, end - p_);
     begin_authority();
     if (is_windows_drive_letter(host_input)) {
@@ -636,7 +658,7 @@ private:
   // One segment per visit: the segment runs to the next "/" (or "\" in a
   // special URL), "?", "#" or the end.
   state path_state() {
-    const std::size_t end = find_end("/?#", special());
+    const std::size_t end = find_end(slash_stops());
     const std::string_view segment = in_.substr(p_, end - p_);
     const int stop = at(end);
     const bool slash_follows = is_slash(stop);
@@ -667,7 +689,7 @@ private:
   }
 
   state opaque_path_state() {
-    const std::size_t end = find_end("?#", false);
+    const std::size_t end = find_end(opaque_path_stops);
     // A space just before the query or fragment is written "%20", so that it
     // is not lost should the query or fragment ever be removed.
     const bool space_before_stop = end < in_.size() && end > p_ && in_[end - 1] == ' ';
@@ -684,7 +706,7 @@ private:
   }
 
   state query_state() {
-    const std::size_t end = find_end("#", false);
+    const std::size_t end = find_end(query_stops);
     detail::percent_encode(in_.substr(p_, end - p_), special() ? detail::special_query_set : detail::query_set, out_);
     p_ = end + 1;
     if (end == in_.size()) return state::done;
