@@ -1,6 +1,7 @@
 // The shell on GTK 4 and WebKitGTK 6.0. Everything here translates: toolkit
 // events become calls of the portable procedures, and their answers become
 // toolkit calls.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 #ifdef GDK_WINDOWING_X11
@@ -8,6 +9,7 @@
 #include <gdk/x11/gdkx.h>
 #endif
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -364,6 +366,14 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   state->native = std::move(native);
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
+  // The system's quit (log-out, shut-down, kill): end at once with status 0,
+  // without closing the window first, as the Quit command does.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal_number, G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
+                        static_cast<gtk::gtk_platform*>(data)->quit(0);
+                        return G_SOURCE_CONTINUE;
+                      }),
+                      loop.native);
   // The command line is never handed on: no option changes what happens.
   int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   int code = status == 0 ? loop.native->exit_code() : status;
