@@ -15,7 +15,11 @@
 
 namespace url {
 
-// Why a parse failed; `message()` is a short human-readable text.
+// Why a parse failed; `message()` is a short human-readable text, one of
+// "missing scheme" (a relative reference without a usable base), "missing
+// host", "invalid port", "invalid domain", "invalid IPv4 address",
+// "invalid IPv6 address" and "invalid host" (a forbidden code point in the
+// host of a URL whose scheme is not special).
 class parse_error {
 public:
   explicit constexpr parse_error(std::string_view message) : message_(message) {}
@@ -82,6 +86,9 @@ private:
   bool has_opaque_path_ = false;
 };
 
+// The basic URL parser. `input` is read as UTF-8, each ill-formed sequence
+// as U+FFFD; any byte string gives a URL or a failure, in time linear in the
+// lengths of input and base.
 std::expected<url_record, parse_error> parse(std::string_view input, const url_record* base = nullptr);
 
 struct query_pair {
@@ -90,7 +97,10 @@ struct query_pair {
   bool operator==(const query_pair&) const = default;
 };
 
-// application/x-www-form-urlencoded parsing of a byte string.
+// application/x-www-form-urlencoded parsing of a byte string: split at "&"
+// (empty sequences skipped), then at the first "="; "+" becomes a space,
+// "%XX" a byte (a "%" without two hex digits stays), and the bytes are read
+// as UTF-8 with U+FFFD for ill-formed sequences.
 std::vector<query_pair> parse_form_urlencoded(std::string_view input);
 
 }  // namespace url
