@@ -118,6 +118,19 @@ const DIVERGENCES = [
     },
   },
   {
+    name: 'double-dot-empties-path',
+    reason: 'when a final ".." segment pops the last segment of a non-special URL\'s path, the standard\'s path state then ' +
+      'appends an empty segment (path "/"); Node 20 leaves the path empty (e.g. "hps:/.." is "hps:/", Node says "hps:")',
+    evidence: 'urltestdata.json: ".." against "abc://x/y/z/C:/" gives pathname "/y/z/" (the empty segment after the pop), ' +
+      '"http://example.com/foo/bar/.." gives "/foo/" by the same steps',
+    rewrite(node, ours, input) {
+      if (node.failure || node.pathname !== '' || /^(https?|wss?|ftp|file):$/.test(node.protocol)) return null;
+      const beforeQuery = input.replace(/[\t\n\r]/g, '').replace(/[\x00-\x20]+$/, '').split(/[?#]/)[0];
+      if (!/(^|[/])(\.|%2e)(\.|%2e)$/i.test(beforeQuery)) return null;
+      return replacePath(node, '/');
+    },
+  },
+  {
     name: 'caret-in-path',
     reason: 'the path percent-encode set now includes "^" (U+005E); Node 20 leaves it bare',
     evidence: 'urltestdata.json: "foo://host/ !\\"$%&\'()*+,-./:;<=>@[\\\\]^_`{|}~" gives pathname "/%20!%22$%&\'()*+,-./:;%3C=%3E@[\\\\]%5E_%60%7B|%7D~"',
