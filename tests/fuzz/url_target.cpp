@@ -124,12 +124,17 @@ struct checker {
     expect_equal("search is \"?\" and a non-empty query", search, u.search());
     std::string hash = u.fragment() && !u.fragment()->empty() ? "#" + std::string(*u.fragment()) : "";
     expect_equal("hash is \"#\" and a non-empty fragment", hash, u.hash());
-    expect(u.is_special() == is_special_scheme(u.scheme()), "special exactly for the special schemes", "", u.scheme());
+    const auto yes_no = [](bool b) { return b ? "special" : "not special"; };
+    expect(u.is_special() == is_special_scheme(u.scheme()), "special exactly for the special schemes",
+           yes_no(is_special_scheme(u.scheme())), yes_no(u.is_special()));
     auto effective = u.port_number() ? u.port_number() : default_port(u.scheme());
-    expect(u.effective_port() == effective, "effective port is the port or the scheme's default", "", u.port());
-    expect(u.port_number() != default_port(u.scheme()) || !u.port_number(), "a default port is never kept", "", u.port());
+    const auto port_text = [](std::optional<std::uint16_t> p) { return p ? std::to_string(*p) : std::string("none"); };
+    expect(u.effective_port() == effective, "effective port is the port or the scheme's default", port_text(effective),
+           port_text(u.effective_port()));
+    expect(u.port_number() != default_port(u.scheme()) || !u.port_number(), "a default port is never kept", "no port",
+           u.port());
     if (u.is_special()) {
-      expect(u.has_host(), "special URLs have a host", "", u.href());
+      expect(u.has_host(), "special URLs have a host", "a host", "none in " + std::string(u.href()));
       expect(u.pathname().starts_with("/"), "special URLs have a path that starts with \"/\"", "/...", u.pathname());
     }
   }
@@ -138,8 +143,11 @@ struct checker {
     bool platform = is_platform_navigation(u);
     bool google = is_google_authorization(u);
     bool handoff = is_browser_handoff(u);
-    expect(!handoff || platform, "a hand-off URL is on the platform origin", "", u.href());
-    expect(!(platform && google), "no URL is both on the platform origin and Google's", "", u.href());
+    const std::string href{u.href()};
+    expect(!handoff || platform, "a hand-off URL is on the platform origin", "is_platform_navigation true",
+           "is_platform_navigation false for " + href);
+    expect(!(platform && google), "no URL is both on the platform origin and Google's", "at most one of them true",
+           "both true for " + href);
   }
 
   void reparses_to_itself(const url::url_record& u, const url::url_record* base) const {
