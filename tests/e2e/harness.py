@@ -56,8 +56,13 @@ EXIT_TIMEOUT = 15.0
 REPORT_TIMEOUT = 20.0
 
 OPENER_PATH = "/usr/bin/xdg-open"
-SESSION_BUS_PATH = "/tmp/run/bus"
+RUNTIME_DIR = "/tmp/run"
+SESSION_BUS_PATH = f"{RUNTIME_DIR}/bus"
 SESSION_BUS = f"unix:path={SESSION_BUS_PATH}"
+# Set for the display, the window manager and the session bus, not for the
+# program: tells the session's processes from the program's.
+SESSION_MARK_NAME = "TARNWICKET_E2E_SESSION"
+SESSION_MARK = f"{SESSION_MARK_NAME}=1"
 
 MARKER = ".tarnwicket-e2e"
 TOOL_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
@@ -355,6 +360,11 @@ def enter_sandbox_namespaces(outdir: str, keep: list[str]) -> None:
     bind_back(held)
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
     os.chmod("/tmp/.X11-unix", 0o1777)
+    # Tools the harness runs write nothing into the real home.
+    os.environ["HOME"] = "/tmp/harness-home"
+    os.makedirs(os.environ["HOME"])
+    for name in [n for n in os.environ if n.startswith(("XDG_", "DBUS_", "DISPLAY", "WAYLAND"))]:
+        del os.environ[name]
 
 
 def install_hosts_and_ca(etc_dir: str, ca_crt: str) -> None:
@@ -385,7 +395,7 @@ def install_opener(mode: str, work_dir: str, log_path: str, exit_status: int = 0
     """Puts a stand-in in place of the system URL opener.
 
     mode "record": the opener appends its arguments as one JSON line to log_path
-    and exits with exit_status after `delay` seconds.
+    as soon as it starts, then exits with exit_status after `delay` seconds.
     mode "missing": the opener's path does not exist at all (an overlay over its
     directory with a whiteout for it), so starting it fails with ENOENT.
     """
@@ -395,9 +405,9 @@ def install_opener(mode: str, work_dir: str, log_path: str, exit_status: int = 0
         with open(script, "w") as f:
             f.write(f"#!{os.path.realpath(sys.executable)}\n"
                     "import json, sys, time\n"
-                    f"time.sleep({delay!r})\n"
                     f"with open({log_path!r}, 'a') as log:\n"
                     "    log.write(json.dumps(sys.argv[1:]) + '\\n')\n"
+                    f"time.sleep({delay!r})\n"
                     f"sys.exit({exit_status!r})\n")
         os.chmod(script, 0o755)
         if not os.path.exists(OPENER_PATH):
@@ -444,7 +454,7 @@ class Display:
     @property
     def env(self) -> dict[str, str]:
         return {"PATH": TOOL_PATH, "HOME": self.home, "DISPLAY": f":{self.number}",
-                "LANG": "C.UTF-8"}
+                "LANG": "C.UTF-8", SESSION_MARK_NAME: "1"}
 
     def start(self) -> None:
         os.makedirs(self.home, exist_ok=True)
@@ -609,31 +619,55 @@ class App:
             return f.read()
 
 
-def other_processes(known: set[int]) -> list[tuple[int, str]]:
-    """Live processes of the sandbox that the harness did not start itself."""
-    found = []
+def _process_table() -> dict[int, tuple[int, str, str]]:
+    """pid -> (parent pid, state, command line) of every process in the sandbox."""
+    table = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        pid = int(entry)
-        if pid == 1 or pid in known:
-            continue
         try:
-            with open(f"/proc/{pid}/stat") as f:
+            with open(f"/proc/{entry}/stat") as f:
                 stat = f.read()
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
                 cmd = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
         except OSError:
             continue
-        state = stat.rsplit(")", 1)[1].split()[0]
+        name, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(rest[1]), rest[0], cmd or name)
+    return table
+
+
+def other_processes(session_pids: set[int]) -> list[tuple[int, str]]:
+    """Live processes that are neither the harness nor the session it runs
+    (display, window manager, session bus and what they started)."""
+    table = _process_table()
+    found = []
+    for pid, (ppid, state, cmd) in table.items():
+        if pid == 1:
+            continue
         if state == "Z":
             try:  # orphans end up as children of PID 1, which is us
                 os.waitpid(pid, os.WNOHANG)
             except ChildProcessError:
                 pass
             continue
-        found.append((pid, cmd or stat.split()[1]))
+        ancestor, seen = pid, set()
+        while ancestor not in session_pids and ancestor in table and ancestor not in seen:
+            seen.add(ancestor)
+            ancestor = table[ancestor][0]
+        if ancestor not in session_pids and not _is_session_service(pid):
+            found.append((pid, cmd))
     return found
+
+
+def _is_session_service(pid: int) -> bool:
+    """Services that the session bus starts on demand are reparented to PID 1;
+    they carry the session's mark in their environment."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return SESSION_MARK.encode() in f.read().split(b"\0")
+    except OSError:
+        return False
 
 
 class Session:
@@ -641,14 +675,14 @@ class Session:
     the program's starts."""
 
     def __init__(self, binary: str, scenario: "Scenario", outdir: str) -> None:
-        self.binary = binary
+        self.binary = os.path.abspath(binary)
         self.scenario = scenario
         self.outdir = outdir
         self.home = os.path.join(outdir, "home")
         self.opener_log = os.path.join(outdir, "opener.jsonl")
         self.requests = RequestLog()
         self.servers: list[StandInServer] = []
-        self.display = Display("/tmp/wm-home", outdir)
+        self.display = Display("/tmp/session-home", outdir)
         self.dbus: subprocess.Popen | None = None
         self.app: App | None = None
         self.starts = 0
@@ -670,20 +704,23 @@ class Session:
             server = StandInServer(host, address, context, pages, self.requests)
             server.start()
             self.servers.append(server)
-        os.makedirs("/tmp/run", mode=0o700)
-        # A desktop session has a session bus; the program's GApplication and
-        # the web view meet it there, private to this sandbox.
+        os.makedirs(RUNTIME_DIR, mode=0o700)
+        self.display.start()
+        # A desktop session has a session bus, and services it starts on
+        # demand (the accessibility bus); they live in the sandbox like the
+        # display, with a home of their own.
         if shutil.which("dbus-daemon", path=TOOL_PATH):
             self.dbus = subprocess.Popen(
                 [tool("dbus-daemon"), "--session", "--nofork", "--nopidfile",
                  f"--address={SESSION_BUS}"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=open(os.path.join(self.outdir, "dbus.log"), "w"), start_new_session=True)
+                stderr=open(os.path.join(self.outdir, "dbus.log"), "w"),
+                env={**self.display.env, "XDG_RUNTIME_DIR": RUNTIME_DIR},
+                start_new_session=True)
+            if not wait_until(lambda: os.path.exists(SESSION_BUS_PATH), 5):
+                raise SandboxError("the session bus did not come up")
         else:
             log("dbus-daemon is not installed: running without a session bus")
-        self.display.start()
-        if self.dbus and not wait_until(lambda: os.path.exists(SESSION_BUS_PATH), 5):
-            raise SandboxError("the session bus did not come up")
 
     def stop(self) -> None:
         if self.app:
@@ -714,7 +751,7 @@ class Session:
             "XDG_CACHE_HOME": os.path.join(h, ".cache"),
             "XDG_CONFIG_HOME": os.path.join(h, ".config"),
             "XDG_STATE_HOME": os.path.join(h, ".local/state"),
-            "XDG_RUNTIME_DIR": "/tmp/run",
+            "XDG_RUNTIME_DIR": RUNTIME_DIR,
             **({"DBUS_SESSION_BUS_ADDRESS": SESSION_BUS} if self.dbus else {}),
             "DISPLAY": f":{self.display.number}",
             "PATH": "/usr/local/bin:/usr/bin:/bin",
@@ -740,8 +777,11 @@ class Session:
         self.requests.run = self.starts
         args = list(self.scenario.args if args is None else args)
         log(f"start {self.starts}: {self.binary} {' '.join(args)}".rstrip())
-        self.app = App(self.binary, args, self.app_env,
-                       os.path.join(self.outdir, f"start-{self.starts}"))
+        try:
+            self.app = App(self.binary, args, self.app_env,
+                           os.path.join(self.outdir, f"start-{self.starts}"))
+        except OSError as e:
+            raise ScenarioFailed(f"the program could not be started: {e}") from e
         return self.app
 
     def running_app(self) -> App:
@@ -973,21 +1013,25 @@ def expect_request(host: str = PLATFORM_HOST, path: str = "/", method: str = "GE
             return
         near = [r for r in s.current_run_requests() if matches(r, False)]
         if near and cookie is not None:
-            raise ScenarioFailed(f"{want} came with cookies {near[-1].headers.get('cookie')!r}, "
-                                 f"expected {cookie!r}")
+            sent = near[-1].headers.get("cookie")
+            came = f"with cookies {sent!r}" if sent else "without cookies"
+            raise ScenarioFailed(f"{want} was sent {came}, expected cookies {cookie!r}")
         raise ScenarioFailed(f"the stand-in saw no {want} within {timeout:g} s")
     return Step(f"the stand-in sees {want}" + (f" with cookies {cookie!r}" if cookie else ""),
                 action)
 
 
-def expect_no_request(host: str, during: float = 2.0) -> Step:
+def expect_no_request(host: str, path: str | None = None, during: float = 2.0) -> Step:
+    """Nothing of host (or of that path on it) is requested in this start, also
+    after waiting `during` seconds more."""
     def action(s: Session):
         time.sleep(during)
-        seen = [r for r in s.current_run_requests() if r.server == host]
+        seen = [r for r in s.current_run_requests()
+                if r.server == host and (path is None or r.path == path)]
         if seen:
-            raise ScenarioFailed(f"{seen[0].describe()} was requested, expected nothing of "
-                                 f"{host}")
-    return Step(f"nothing of {host} is requested", action)
+            raise ScenarioFailed(f"{seen[0].describe()} was requested, expected no request "
+                                 f"for {host}{path or ''}")
+    return Step(f"nothing of {host}{path or ''} is requested", action)
 
 
 def expect_no_cookie_on_first_request() -> Step:
@@ -1121,16 +1165,25 @@ def expect_opener_calls(calls: list[list[str]], timeout: float = 10.0) -> Step:
     return Step(f"the browser is opened with: {shown}", action)
 
 
-def expect_stderr_lines(lines: list[str], timeout: float = 10.0) -> Step:
-    """These lines, and no line of the same kind besides, are on the program's
-    standard error (other diagnostics of the environment are let be)."""
+def expect_stderr_lines(prefix: str, lines: list[str], timeout: float = 10.0) -> Step:
+    """The program's standard error holds exactly these lines among those that
+    begin with prefix (diagnostics of the environment are let be)."""
     def action(s: Session):
         def relevant():
-            return [l for l in s.running_app().stderr.splitlines()
-                    if any(l.startswith(w.split(":")[0]) for w in lines)]
+            return [l for l in s.running_app().stderr.splitlines() if l.startswith(prefix)]
         wait_until(lambda: len(relevant()) >= len(lines), timeout, 0.1)
-        time.sleep(0.5)
+        time.sleep(1.0)
         got = relevant()
         if got != lines:
-            raise ScenarioFailed(f"standard error had {got}, expected {lines}")
-    return Step(f"standard error shows {lines}", action)
+            def show(ls):
+                return " / ".join(repr(l) for l in ls) if ls else "no such line"
+            raise ScenarioFailed(f"standard error had {show(got)}, expected {show(lines)}")
+    return Step(f"standard error has {lines or 'no line'} beginning {prefix!r}", action)
+
+
+def screenshot(name: str) -> Step:
+    """Saves the screen in the run's output dir (for a person to look at)."""
+    def action(s: Session):
+        path = s.display.screenshot(os.path.join(s.outdir, f"{name}.png"))
+        log(f"screenshot: {path}" if path else "no screenshot could be taken")
+    return Step(f"screenshot {name}", action)
