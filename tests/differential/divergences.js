@@ -6,7 +6,10 @@
 // with the applicable rewrites equals ours in every field. Evidence for each
 // is in the WPT urltestdata.json (or toascii.json).
 
-const { domainToASCII, domainToUnicode } = require('node:url');
+const { domainToASCII } = require('node:url');
+// Node's own strict RFC 3492 decoder (deprecated as a module, but kept).
+process.noDeprecation = true;
+const punycode = require('node:punycode');
 const { COMPONENTS, withPredicates } = require('./reference.js');
 
 const asciiLower = (s) => s.replace(/[A-Z]/g, (c) => c.toLowerCase());
@@ -70,23 +73,26 @@ const DIVERGENCES = [
     },
   },
   {
-    name: 'xn-label-decoding-to-ascii',
-    reason: 'in a domain not written in ASCII, an "xn--" label whose Punycode decodes to ASCII only is a UTS #46 error ' +
-      '(processing step 4); Node 20 accepts it',
-    evidence: 'IdnaTestV2.json: "xn--ASCII-" carries error P4 (accepted by the URL Standard only because an ASCII domain ' +
-      'skips UTS #46 validation); ICU reports it as UIDNA_ERROR_INVALID_ACE_LABEL',
+    name: 'invalid-xn-label-in-unicode-domain',
+    reason: 'in a domain not written in ASCII, an "xn--" label that is not strict Punycode (RFC 3492) or whose Punycode ' +
+      'decodes to ASCII only is a UTS #46 error (processing step 4); Node 20 accepts such labels (e.g. "xn---zca", "xn--zca-")',
+    evidence: 'toascii.json: "xn--a.ß" fails; IdnaTestV2.json: "xn--ASCII-" carries error P4 (accepted by the URL Standard ' +
+      'only because an ASCII domain skips UTS #46); ICU reports UIDNA_ERROR_PUNYCODE or UIDNA_ERROR_INVALID_ACE_LABEL',
     // Written in ASCII, the domain would be kept as it is (see above), so
     // Node's host must not stand in the input as it is.
     rewrite(node, ours, input) {
       if (node.failure || !ours.failure) return null;
       const decoded = asciiLower(input.replace(/[\t\n\r]/g, '').replace(/%([0-7][0-9a-fA-F])/g, (_, h) => String.fromCharCode(parseInt(h, 16))));
       if (decoded.includes(node.hostname)) return null;
-      const asciiOnly = node.hostname.split('.').some((l) => {
+      const invalid = node.hostname.split('.').some((l) => {
         if (!l.startsWith('xn--')) return false;
-        const u = domainToUnicode(l);
-        return u !== '' && /^[\x00-\x7f]+$/.test(u);
+        try {
+          return /^[\x00-\x7f]*$/.test(punycode.decode(l.slice(4)));
+        } catch {
+          return true;
+        }
       });
-      return asciiOnly ? { failure: true } : null;
+      return invalid ? { failure: true } : null;
     },
   },
   {
