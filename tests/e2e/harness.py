@@ -198,6 +198,9 @@ class StandInServer:
             allow_reuse_address = True
             block_on_close = False
 
+            def handle_error(self, request, client_address):
+                pass  # a connection the web view drops is no finding
+
             def get_request(self):
                 sock, addr = self.socket.accept()
                 sock.settimeout(15)
@@ -259,8 +262,8 @@ class StandInServer:
                 if answer is None and path == "/report":
                     answer = {"status": 204, "body": ""}
                 if answer is None:
-                    answer = {"status": 404, "body": f"no page {html.escape(path)} on {server_host}\n",
-                              "headers": [("Content-Type", "text/plain")]}
+                    answer = {"status": 404, "headers": [("Content-Type", "text/plain")],
+                              "body": f"no page {html.escape(path)} on {server_host}\n"}
                 body_bytes = answer.get("body", "").encode("utf-8")
                 self.send_response(answer.get("status", 200))
                 names = {k.lower() for k, _ in answer.get("headers", [])}
@@ -340,8 +343,10 @@ def keep_visible_under_private_tmp(paths: list[str]) -> list[tuple[int, str]]:
 def bind_back(held: list[tuple[int, str]]) -> None:
     for fd, path in held:
         os.makedirs(path, exist_ok=True)
-        subprocess.run([tool("mount"), "--no-canonicalize", "--bind", f"/proc/self/fd/{fd}", path], check=True,
-                       pass_fds=(fd,), timeout=10, stdin=subprocess.DEVNULL)
+        # The source must reach the kernel as the fd's own path: canonicalised,
+        # it would name the (now hidden) original path again.
+        subprocess.run([tool("mount"), "--no-canonicalize", "--bind", f"/proc/self/fd/{fd}",
+                        path], check=True, pass_fds=(fd,), timeout=10, stdin=subprocess.DEVNULL)
         os.close(fd)
 
 

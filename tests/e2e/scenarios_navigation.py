@@ -7,6 +7,8 @@ arrived, so a step that expects nothing to happen is never passed by a click
 that missed. A page that is still there 1.5 s after a click reports `stayed`.
 """
 
+from __future__ import annotations
+
 from harness import (ELSEWHERE_HOST, GOOGLE_HOST, PLATFORM_HOST, Scenario, click, close_window,
                      expect_exit, expect_no_request, expect_opener_calls, expect_report,
                      expect_request, expect_single_window, expect_stderr_lines, page, settle)

@@ -1,6 +1,8 @@
 """Starting, closing and starting again: the first page, the arguments the
 program is given, the exit status and the web data kept between launches."""
 
+from __future__ import annotations
+
 import re
 
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, close_window,

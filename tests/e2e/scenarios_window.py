@@ -1,6 +1,8 @@
 """The main window as a person meets it: its title, its size and how far it
 can be resized."""
 
+from __future__ import annotations
+
 from harness import (WINDOW_TITLE, Scenario, expect_report, expect_single_window, expect_window,
                      page, resize_window, settle)
 
