@@ -119,6 +119,12 @@ SCENARIOS = [
                     button_page("report('window_open_gave', String(window.open('/frame')));"),
                     [expect_report("window_open_gave", "null"),
                      expect_no_request(PLATFORM_HOST, "/frame", during=0)]),
+    # A script's new window on Google's authorization page meets only the
+    # new-window decision: denied, and the window stays where it is.
+    nothing_happens("script_window_open_on_google_authorization_is_only_denied",
+                    button_page("report('window_open_gave', "
+                                f"String(window.open('{GOOGLE_AUTH}')));"),
+                    [expect_report("window_open_gave", "null")]),
     nav("frame_off_platform_is_not_loaded",
         page(body=f"<iframe src='/frame'></iframe><iframe src='https://{ELSEWHERE_HOST}/frame'>"
                   "</iframe>", script=OBSERVES_CLICKS),
