@@ -22,4 +22,12 @@ new_window_response decide_new_window(std::string_view url, const new_window_fea
   return hook(std::move(*parsed), features);
 }
 
+new_window_response decide_navigation_to_new_window(std::optional<std::string_view> url,
+                                                    const navigation_hook& on_navigation,
+                                                    const new_window_hook& on_new_window) {
+  if (decide_navigation({.url = url, .is_download = false}, on_navigation) == navigation_verdict::cancel)
+    return new_window_response::deny;
+  return decide_new_window(url.value_or(""), new_window_features{}, on_new_window);
+}
+
 }  // namespace shell

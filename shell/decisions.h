@@ -27,4 +27,11 @@ navigation_verdict decide_navigation(const navigation_request& request, const na
 new_window_response decide_new_window(std::string_view url, const new_window_features& features,
                                       const new_window_hook& hook);
 
+// A link or form aimed at a new window, where the web view asks only once:
+// it is first a navigation with no target frame, and only if that proceeds a
+// request for a new window.
+new_window_response decide_navigation_to_new_window(std::optional<std::string_view> url,
+                                                    const navigation_hook& on_navigation,
+                                                    const new_window_hook& on_new_window);
+
 }  // namespace shell

@@ -103,7 +103,10 @@ public:
   // so WebKit's processes can write out what they hold.
   void release() {
     releasing_ = true;
-    while (!windows_.empty()) gtk_window_destroy(windows_.begin()->second->window);
+    std::vector<GtkWindow*> open;
+    for (const auto& [id, ws] : windows_) open.push_back(ws->window);
+    for (GtkWindow* window : open) gtk_window_destroy(window);
+    windows_.clear();
     session_.reset();
   }
 
@@ -183,15 +186,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      // A link or form aimed at a new window: a navigation with no target
-      // frame first, and then a request for a new window.
       auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      if (navigation_decision(*ws, action) == navigation_verdict::cancel) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
       const char* uri = request_uri(action);
-      if (decide_new_window(uri ? uri : "", new_window_features{}, ws->on_new_window) == new_window_response::allow) {
+      std::optional<std::string_view> url;
+      if (uri && *uri) url = uri;
+      if (decide_navigation_to_new_window(url, ws->on_navigation, ws->on_new_window) == new_window_response::allow) {
+        // WebKit turns the used decision into "create", which must not ask again.
         ws->new_window_allowed = true;
         webkit_policy_decision_use(decision);
       } else {

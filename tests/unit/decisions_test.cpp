@@ -72,3 +72,40 @@ TEST(NewWindowDecision, TheHooksAnswerStandsAndNoHookAllows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NavigationToNewWindow, IsANavigationFirstAndANewWindowOnlyIfThatProceeds) {
+  const struct {
+    const char* url;
+    bool navigation_answer;
+    shell::new_window_response new_window_answer;
+    shell::new_window_response expected;
+    int navigation_calls;
+    int new_window_calls;
+  } cases[] = {
+      {"https://accounts.google.com/o/oauth2/auth", false, new_window_response::allow, new_window_response::deny, 1, 0},
+      {"https://app.tarnwicket.pro/api/desktop/auth?step=browser", true, new_window_response::deny,
+       new_window_response::deny, 1, 1},
+      {"https://app.tarnwicket.pro/", true, new_window_response::allow, new_window_response::allow, 1, 1},
+      {"https://exa mple.com/", false, new_window_response::allow, new_window_response::deny, 0, 0},
+  };
+  for (const auto& c : cases) {
+    int navigation_calls = 0, new_window_calls = 0;
+    shell::navigation_hook on_navigation = [&](const url::url_record&) {
+      ++navigation_calls;
+      return c.navigation_answer;
+    };
+    shell::new_window_hook on_new_window = [&](url::url_record, const shell::new_window_features&) {
+      ++new_window_calls;
+      return c.new_window_answer;
+    };
+    EXPECT_EQ(shell::decide_navigation_to_new_window(c.url, on_navigation, on_new_window), c.expected) << c.url;
+    EXPECT_EQ(navigation_calls, c.navigation_calls) << c.url << ": navigation hook asked " << navigation_calls << " times";
+    EXPECT_EQ(new_window_calls, c.new_window_calls) << c.url << ": new-window hook asked " << new_window_calls << " times";
+  }
+  EXPECT_EQ(shell::decide_navigation_to_new_window(std::nullopt, {}, {}), new_window_response::deny)
+      << "a request without a URL is cancelled as a navigation";
+}
+
+}  // namespace
