@@ -249,6 +249,9 @@ WebKitNetworkSession* gtk_platform::network_session() {
     const std::string& identifier = state_.config.app.identifier;
     std::string data = data_directory(identifier, false);
     std::string cache = data_directory(identifier, true);
+    // Cookies sign the user in: their folders are the user's alone.
+    g_mkdir_with_parents(data.c_str(), 0700);
+    g_mkdir_with_parents(cache.c_str(), 0700);
     session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
     std::string cookies = data + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),

@@ -1048,6 +1048,19 @@ def expect_no_cookie_on_first_request() -> Step:
     return Step("the first request of a fresh start carries no cookie", action)
 
 
+def expect_private_web_data(identifier: str = "pro.tarnwicket.desktop.preview") -> Step:
+    """The folders that hold the signed-in session are the user's alone."""
+    def action(s: Session):
+        for base in (".local/share", ".cache"):
+            path = os.path.join(s.home, base, identifier)
+            if not os.path.isdir(path):
+                raise ScenarioFailed(f"no web data folder at {path}")
+            mode = os.stat(path).st_mode & 0o777
+            if mode & 0o077:
+                raise ScenarioFailed(f"{path} has mode {mode:o}, expected no access for group or others")
+    return Step("the web data folders are private to the user", action)
+
+
 def settle(seconds: float) -> Step:
     return Step(f"wait {seconds:g} s", lambda s: time.sleep(seconds))
 

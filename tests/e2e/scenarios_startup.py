@@ -7,7 +7,8 @@ import re
 
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, close_window,
                      expect_arguments_ignored, expect_exit, expect_first_request,
-                     expect_no_cookie_on_first_request, expect_no_request, expect_report,
+                     expect_no_cookie_on_first_request, expect_no_request,
+                     expect_private_web_data, expect_report,
                      expect_request, expect_single_window, expect_stdout_empty, expect_window,
                      page, restart)
 
@@ -85,6 +86,7 @@ SCENARIOS = [
             expect_first_request("GET", "app.tarnwicket.pro", "/"),
             expect_no_cookie_on_first_request(),
             expect_report("stored", "nothing"),
+            expect_private_web_data(),
             close_window(),
             expect_exit(0),
             restart(),
