@@ -448,6 +448,14 @@ private:
     }
     copy_base_authority();
     copy_base_path();
+    if (auto next = query_or_fragment_after_base()) return *next;
+    shorten_path();
+    return state::path;
+  }
+
+  // The relative and file states, once they hold the base's authority and
+  // path: "?" starts a query of our own, "#" or the end keep the base's query.
+  std::optional<state> query_or_fragment_after_base() {
     switch (c()) {
       case '?':
         ++p_;
@@ -462,8 +470,7 @@ private:
         copy_base_query();
         return state::done;
       default:
-        shorten_path();
-        return state::path;
+        return std::nullopt;
     }
   }
 
@@ -572,24 +579,10 @@ private:
     }
     copy_base_authority();
     copy_base_path();
-    switch (c()) {
-      case '?':
-        ++p_;
-        begin_query();
-        return state::query;
-      case '#':
-        copy_base_query();
-        ++p_;
-        begin_fragment();
-        return state::fragment;
-      case eof:
-        copy_base_query();
-        return state::done;
-      default:
-        if (!starts_with_windows_drive_letter(in_.substr(p_))) shorten_path();
-        else out_.resize(url_.path_start_);
-        return state::path;
-    }
+    if (auto next = query_or_fragment_after_base()) return *next;
+    if (!starts_with_windows_drive_letter(in_.substr(p_))) shorten_path();
+    else out_.resize(url_.path_start_);
+    return state::path;
   }
 
   state file_slash_state() {
