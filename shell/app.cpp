@@ -1,7 +1,5 @@
 #include "shell/app.h"
 
-#include <cassert>
-
 #include "shell/app_state.h"
 #include "shell/fatal.h"
 
