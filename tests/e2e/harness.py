@@ -1142,24 +1142,6 @@ def click(x: int, y: int) -> Step:
     return Step(f"the user clicks at ({x}, {y}) in the page", action)
 
 
-def type_text(text: str) -> Step:
-    def action(s: Session):
-        wid = s.app_window()
-        x_ = tool("xdotool")
-        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "type", "--delay", "20", text)
-    return Step(f"the user types {text!r}", action)
-
-
-def press_key(keys: str) -> Step:
-    def action(s: Session):
-        wid = s.app_window()
-        x_ = tool("xdotool")
-        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "key", keys)
-    return Step(f"the user presses {keys}", action)
-
-
 def opener_calls(session: Session) -> list[list[str]]:
     if not os.path.exists(session.opener_log):
         return []
