@@ -1142,6 +1142,27 @@ def click(x: int, y: int) -> Step:
     return Step(f"the user clicks at ({x}, {y}) in the page", action)
 
 
+def type_text(text: str) -> Step:
+    """Types into the focused element of the program's window."""
+    def action(s: Session):
+        wid = s.app_window()
+        x_ = tool("xdotool")
+        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        s.display.x(x_, "type", "--delay", "20", text)
+    return Step(f"the user types {text!r}", action)
+
+
+def press_key(keys: str) -> Step:
+    """Presses a key or combination as xdotool names it (ctrl+q, shift+ctrl+z, F11)
+    with the program's window active."""
+    def action(s: Session):
+        wid = s.app_window()
+        x_ = tool("xdotool")
+        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        s.display.x(x_, "key", "--clearmodifiers", keys)
+    return Step(f"the user presses {keys}", action)
+
+
 def opener_calls(session: Session) -> list[list[str]]:
     if not os.path.exists(session.opener_log):
         return []

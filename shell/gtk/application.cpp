@@ -1,0 +1,92 @@
+// The GTK application: the event loop, main-thread tasks, start, quit and the
+// release of everything the loop held.
+#include <glib-unix.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "shell/gtk/gtk_platform.h"
+
+namespace shell::gtk {
+
+void gtk_platform::post_to_main_thread(std::function<void()> task) {
+  auto* queued = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void gtk_platform::quit(int exit_code) {
+  exit_code_ = exit_code;
+  g_application_quit(G_APPLICATION(application_));
+}
+
+void gtk_platform::release() {
+  releasing_ = true;
+  std::vector<GtkWindow*> open;
+  for (const auto& [id, ws] : windows_) open.push_back(ws->window);
+  for (GtkWindow* window : open) gtk_window_destroy(window);
+  windows_.clear();
+  session_.reset();
+}
+
+namespace {
+
+struct loop_data {
+  std::shared_ptr<detail::app_state> state;
+  gtk_platform* native = nullptr;
+};
+
+void on_activate(GApplication* application, gpointer data) {
+  auto* loop = static_cast<loop_data*>(data);
+  if (loop->state->ready_raised) {
+    // Started again while running: come to the front, make nothing new.
+    for (GList* w = gtk_application_get_windows(GTK_APPLICATION(application)); w; w = w->next)
+      gtk_window_present(GTK_WINDOW(w->data));
+    return;
+  }
+  loop->state->raise_ready(loop->state);
+}
+
+}  // namespace
+}  // namespace shell::gtk
+
+namespace shell::detail {
+
+result<> run_event_loop(std::shared_ptr<app_state> state) {
+  const std::string& identifier = state->config.app.identifier;
+  g_set_prgname(identifier.c_str());
+  g_set_application_name(state->config.app.product_name.c_str());
+  if (!gtk_init_check()) return fail("cannot open a display");
+
+  auto application = gtk::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+  if (!application) return fail("failed to create the application");
+  auto native = std::make_unique<gtk::gtk_platform>(*state, application.get());
+  gtk::loop_data loop{state, native.get()};
+  state->native = std::move(native);
+
+  g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
+  // The system's quit (log-out, shut-down, kill): end at once with status 0,
+  // without closing the window first, as the Quit command does.
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(signal_number, G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
+                        static_cast<gtk::gtk_platform*>(data)->quit(0);
+                        return G_SOURCE_CONTINUE;
+                      }),
+                      loop.native);
+  // The command line is never handed on: no option changes what happens.
+  int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
+  int code = status == 0 ? loop.native->exit_code() : status;
+
+  loop.native->release();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace shell::detail

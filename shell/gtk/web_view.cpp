@@ -1,0 +1,163 @@
+// Shell web views on WebKitGTK: their settings and network session, and the
+// translation of WebKit's policy questions into the portable decisions.
+#include <string>
+
+#include "shell/decisions.h"
+#include "shell/gtk/gtk_platform.h"
+
+namespace shell::gtk {
+namespace {
+
+std::string data_directory(const std::string& identifier, bool cache) {
+  const char* base = cache ? g_get_user_cache_dir() : g_get_user_data_dir();
+  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string result(path);
+  g_free(path);
+  return result;
+}
+
+const char* request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  return request ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+navigation_verdict navigation_decision(window_state& ws, WebKitNavigationAction* action) {
+  const char* uri = request_uri(action);
+  navigation_request request;
+  if (uri && *uri) request.url = std::string_view(uri);
+  return decide_navigation(request, ws.on_navigation);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      if (navigation_decision(*ws, action) == navigation_verdict::proceed)
+        webkit_policy_decision_use(decision);
+      else
+        webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = request_uri(action);
+      std::optional<std::string_view> url;
+      if (uri && *uri) url = uri;
+      if (decide_navigation_to_new_window(url, ws->on_navigation, ws->on_new_window) == new_window_response::allow) {
+        // WebKit turns the used decision into "create", which must not ask again.
+        ws->new_window_allowed = true;
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* open_related_window(WebKitWebView* opener);
+
+// A script's window.open, or a new-window decision that was allowed.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  bool allowed = ws->new_window_allowed;
+  ws->new_window_allowed = false;
+  if (!allowed) {
+    const char* uri = request_uri(action);
+    allowed = decide_new_window(uri ? uri : "", new_window_features{}, ws->on_new_window) == new_window_response::allow;
+  }
+  return allowed ? open_related_window(view) : nullptr;
+}
+
+// A window of the shell's own for a page the hook let open.
+GtkWidget* open_related_window(WebKitWebView* opener) {
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, nullptr));
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(+[](WebKitWebView* shown, gpointer) {
+                     GtkWidget* window = gtk_window_new();
+                     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+                     gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(shown));
+                     gtk_window_present(GTK_WINDOW(window));
+                   }),
+                   nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* closing, gpointer) {
+                     if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(closing))) gtk_window_destroy(GTK_WINDOW(root));
+                   }),
+                   nullptr);
+  return view;
+}
+
+// The web content process ended unexpectedly: show the page again.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  webkit_web_view_reload(view);
+}
+
+// A page that fails to load shows nothing: no error page, no retry.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+
+WebKitSettings* new_web_view_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_fullscreen(settings, TRUE);
+  webkit_settings_set_enable_tabs_to_links(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+WebKitNetworkSession* gtk_platform::network_session() {
+  if (!session_) {
+    const std::string& identifier = state_.config.app.identifier;
+    std::string data = data_directory(identifier, false);
+    std::string cache = data_directory(identifier, true);
+    // Cookies sign the user in: their folders are the user's alone.
+    g_mkdir_with_parents(data.c_str(), 0700);
+    g_mkdir_with_parents(cache.c_str(), 0700);
+    session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    std::string cookies = data + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    // There is no download handler: nothing is ever saved to disk.
+    g_signal_connect(session_.get(), "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+                       webkit_download_cancel(download);
+                     }),
+                     nullptr);
+  }
+  return session_.get();
+}
+
+WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
+  auto settings = adopt(new_web_view_settings());
+  auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
+                                                        ws.owner->network_session(), "settings", settings.get(),
+                                                        nullptr));
+  if (!view) return nullptr;
+  ws.view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  if (spec.drag_drop_handler) {
+    // The shell takes file drags itself; the page sees none of them.
+    GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+    g_signal_connect(target, "drop", G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) {
+                       return TRUE;
+                     }),
+                     nullptr);
+    gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(target));
+  }
+  window_state* raw = &ws;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+  return view;
+}
+
+void load(WebKitWebView* view, const char* href) { webkit_web_view_load_uri(view, href); }
+
+}  // namespace shell::gtk

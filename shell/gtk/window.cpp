@@ -1,0 +1,113 @@
+// Shell windows on GTK: making one around its web view, its icon, closing it.
+#include "shell/gtk/gtk_platform.h"
+
+#include <string>
+#include <vector>
+
+#ifdef GDK_WINDOWING_X11
+#include <X11/Xatom.h>
+#include <gdk/x11/gdkx.h>
+#endif
+
+namespace shell::gtk {
+namespace {
+
+// GTK 4 takes window icons only from the icon theme; on X11 the window
+// manager reads them from _NET_WM_ICON, which we set from the stored pixels.
+void on_window_realize(GtkWidget* widget, gpointer data) {
+#ifdef GDK_WINDOWING_X11
+  const rgba_image& icon = static_cast<window_state*>(data)->icon;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (!GDK_IS_X11_SURFACE(surface) || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  // Width, height, then one ARGB pixel per long, as the property's format wants.
+  std::vector<unsigned long> cardinals;
+  cardinals.reserve(2 + std::size_t{icon.width} * icon.height);
+  cardinals.push_back(icon.width);
+  cardinals.push_back(icon.height);
+  for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+    unsigned long r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2], a = icon.rgba[i + 3];
+    cardinals.push_back((a << 24) | (r << 16) | (g << 8) | b);
+  }
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  XChangeProperty(display, gdk_x11_surface_get_xid(surface), XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL,
+                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()),
+                  static_cast<int>(cardinals.size()));
+#else
+  (void)widget;
+  (void)data;
+#endif
+}
+
+gboolean on_close_request(GtkWindow*, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  return ws->owner->close_requested(*ws) ? FALSE : TRUE;
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  ws->owner->window_destroyed(*ws);
+}
+
+int logical(double units) { return static_cast<int>(units + 0.5); }
+
+}  // namespace
+
+result<window_id> gtk_platform::create_window(window_spec spec) {
+  auto ws = std::make_unique<window_state>();
+  ws->owner = this;
+  ws->id = next_id_++;
+  ws->on_navigation = std::move(spec.on_navigation);
+  ws->on_new_window = std::move(spec.on_new_window);
+  ws->icon = spec.icon;
+
+  GtkWidget* window = gtk_application_window_new(application_);
+  if (!window) return fail("failed to create window");
+  ws->window = GTK_WINDOW(window);
+  gtk_window_set_title(ws->window, spec.title.c_str());
+  gtk_window_set_default_size(ws->window, logical(spec.content_size.width), logical(spec.content_size.height));
+  gtk_window_set_resizable(ws->window, TRUE);
+
+  WebKitWebView* view = new_web_view(*ws, spec);
+  if (!view) {
+    gtk_window_destroy(ws->window);
+    return fail("failed to create webview: WebKit made no web view");
+  }
+  if (spec.min_content_size)
+    gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
+                                logical(spec.min_content_size->height));
+
+  window_state* raw = ws.get();
+  g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), raw);
+  g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), raw);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
+
+  gtk_window_set_child(ws->window, GTK_WIDGET(view));
+  gtk_window_present(ws->window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+
+  std::string href(spec.first_page.href());
+  window_id id = ws->id;
+  windows_.emplace(id, std::move(ws));
+  load(view, href.c_str());
+  return id;
+}
+
+result<> gtk_platform::navigate(window_id window, const url::url_record& url) {
+  auto found = windows_.find(window);
+  if (found == windows_.end()) return fail("the window is gone");
+  std::string href(url.href());
+  load(found->second->view.get(), href.c_str());
+  return {};
+}
+
+void gtk_platform::window_destroyed(window_state& ws) {
+  window_id id = ws.id;
+  // Nothing may reach this window's state once it is gone.
+  g_signal_handlers_disconnect_by_data(ws.window, &ws);
+  g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
+  auto exit_code = state_.window_destroyed(id);
+  windows_.erase(id);
+  if (exit_code && !releasing_) quit(*exit_code);
+}
+
+}  // namespace shell::gtk
