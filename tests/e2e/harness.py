@@ -704,6 +704,8 @@ class Session:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(crt, key)
         for host, address in HOST_ADDRESSES.items():
+            if host in self.scenario.hosts_down:
+                continue
             pages = self.scenario.pages if host == PLATFORM_HOST else {}
             pages = {**pages, **self.scenario.other_pages.get(host, {})}
             server = StandInServer(host, address, context, pages, self.requests)
@@ -866,6 +868,8 @@ class Scenario:
     other_pages: dict[str, dict[str, Any]] = dataclasses.field(default_factory=dict)
     args: list[str] = dataclasses.field(default_factory=list)
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
+    # Stand-in hosts that do not listen at all, as when there is no network.
+    hosts_down: list[str] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
