@@ -7,9 +7,9 @@ from __future__ import annotations
 
 from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_report,
                      expect_request, expect_single_window, page, press_key, settle)
-from steps_webview import (create_file, expect_blank_window, expect_no_file_containing,
-                           expect_request_count, expect_running, expect_window_count,
-                           choose_file_in_dialog, kill_web_process, mouse_button)
+from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page,
+                           expect_blank_window, expect_no_file_containing, expect_request_count,
+                           expect_running, expect_window_count, kill_web_process, mouse_button)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -270,6 +270,29 @@ SCENARIOS = [
             choose_file_in_dialog("upload.txt"),
             expect_report("chosen", "upload.txt: platform upload 42"),
             expect_window_count(1),
+        ]),
+    Scenario(
+        name="webview_file_drop_reaches_the_page",
+        pages={"/": page(body="<div id='drop' style='position:fixed;left:0;top:0;width:1280px;height:860px;"
+                              "background:#dfe'>drop here</div>",
+                         script="""
+            const zone = document.getElementById('drop');
+            zone.addEventListener('dragover', (e) => e.preventDefault());
+            zone.addEventListener('drop', (e) => {
+              e.preventDefault();
+              report('dropped', [...e.dataTransfer.types].join(','));
+            });
+            report('ready', 'yes');
+        """)},
+        steps=[
+            create_file("notes.txt", "dropped on the platform 7\n"),
+            expect_report("ready", "yes"),
+            drag_file_onto_page("notes.txt", 640, 430),
+            # The page, not the shell, takes the drop: its DOM drop event
+            # arrives carrying the file's URI list, and the window stays.
+            expect_report("dropped", "text/uri-list,text/html"),
+            expect_window_count(2),  # the program's one window and the drag source
+            expect_request_count("/", 1),
         ]),
     Scenario(
         name="webview_start_without_network_shows_empty_window",

@@ -5,6 +5,7 @@ from __future__ import annotations
 
 import os
 import signal
+import subprocess
 import time
 
 from harness import (REPORT_TIMEOUT, ScenarioFailed, Session, Step, _process_table, tool,
@@ -142,3 +143,42 @@ def choose_file_in_dialog(relative: str) -> Step:
         time.sleep(0.5)
         s.display.x(x_, "key", "--clearmodifiers", "Return")
     return Step(f"the user chooses {relative} in the file chooser", action)
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+
+
+def drag_file_onto_page(relative: str, x: int, y: int) -> Step:
+    """Drags a file from another application's window (a stand-in file
+    manager) and drops it at (x, y) in the page, with real X input."""
+    def action(s: Session):
+        path = os.path.join(s.home, relative)
+        env = {**s.display.env, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}
+        source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, path], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(s.outdir, "drag-source.log"), "w"),
+                                  start_new_session=True)
+        s.display.procs.append(source)
+        found = wait_until(lambda: [w for w in s.display.client_windows() if w[2] == "drag source"], 15)
+        if not found:
+            raise ScenarioFailed("the drag source window did not appear")
+        wid = found[0][0]
+        x_ = tool("xdotool")
+        s.display.x(x_, "windowmove", "--sync", wid, "0", "0", check=False)
+        time.sleep(0.5)
+        src = s.display.window_info(wid)
+        app = s.display.window_info(s.app_window())
+        s.display.x(x_, "mousemove", "--sync", str(src.x + src.width // 2), str(src.y + src.height // 2))
+        s.display.x(x_, "mousedown", "1")
+        # A drag starts after the pointer has moved a few pixels while pressed.
+        for step in range(1, 6):
+            s.display.x(x_, "mousemove", str(src.x + src.width // 2 + step * 4), str(src.y + src.height // 2))
+            time.sleep(0.05)
+        tx, ty = app.x + x, app.y + y
+        for step in range(1, 11):
+            s.display.x(x_, "mousemove", str(src.x + (tx - src.x) * step // 10),
+                        str(src.y + (ty - src.y) * step // 10))
+            time.sleep(0.1)
+        time.sleep(0.5)
+        s.display.x(x_, "mouseup", "1")
+    return Step(f"the user drags {relative} from another window onto the page at ({x}, {y})", action)
