@@ -870,6 +870,8 @@ class Scenario:
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
     # Stand-in hosts that do not listen at all, as when there is no network.
     hosts_down: list[str] = dataclasses.field(default_factory=list)
+    # Steps that make the desktop session before the program starts (devices, files).
+    session_setup: list["Step"] = dataclasses.field(default_factory=list)
 
 
 @dataclasses.dataclass
@@ -893,6 +895,9 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
     status = 0
     try:
         session.start()
+        for step in scenario.session_setup:
+            log(f"session: {step}")
+            step.action(session)
         session.start_app()
         for step in scenario.steps:
             log(f"step: {step}")

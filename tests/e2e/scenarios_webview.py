@@ -1,15 +1,16 @@
 """What the hosted page meets inside the window's web view: script dialogs,
 the shell's bridge and its refusals, downloads, authentication, the extra mouse
-buttons, a crashed web content process, zoom, the file chooser, and a start
-without network."""
+buttons, a crashed web content process, zoom, the file chooser, file drops,
+camera and microphone, and a start without network."""
 
 from __future__ import annotations
 
-from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_report,
-                     expect_request, expect_single_window, page, press_key, settle)
-from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page,
+from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_no_request,
+                     expect_report, expect_single_window, page, press_key, settle)
+from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
                            expect_blank_window, expect_no_file_containing, expect_request_count,
-                           expect_running, expect_window_count, kill_web_process, mouse_button)
+                           expect_running, expect_window_count, kill_web_process, microphone,
+                           mouse_button)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -295,12 +296,30 @@ SCENARIOS = [
             expect_request_count("/", 1),
         ]),
     Scenario(
+        name="webview_microphone_granted_notifications_denied",
+        session_setup=[microphone()],
+        pages={"/": page(script="""
+            navigator.mediaDevices.getUserMedia({audio: true}).then(
+                (stream) => report('microphone', stream.getAudioTracks().length + ' track'),
+                (e) => report('microphone', e.name + ': ' + e.message));
+            Notification.requestPermission().then((answer) => report('notifications', answer));
+        """)},
+        steps=[
+            expect_report("microphone", "1 track"),
+            expect_report("notifications", "denied"),
+            expect_single_window(),
+        ]),
+    Scenario(
         name="webview_start_without_network_shows_empty_window",
         hosts_down=[PLATFORM_HOST],
+        pages={"/": page(script="report('loaded', 'yes');")},
         steps=[
             settle(3.0),
             expect_single_window(),
             expect_blank_window(),
+            # Nothing tries again: once the platform answers, no request comes.
+            bring_up_host(PLATFORM_HOST),
+            expect_no_request(PLATFORM_HOST, during=4.0),
             expect_running(),
         ]),
 ]

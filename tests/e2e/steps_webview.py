@@ -5,11 +5,12 @@ from __future__ import annotations
 
 import os
 import signal
+import ssl
 import subprocess
 import time
 
-from harness import (REPORT_TIMEOUT, ScenarioFailed, Session, Step, _process_table, tool,
-                     wait_until)
+from harness import (HOST_ADDRESSES, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session,
+                     StandInServer, Step, _process_table, tool, wait_until)
 
 
 def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None = None) -> Step:
@@ -182,3 +183,36 @@ def drag_file_onto_page(relative: str, x: int, y: int) -> Step:
         time.sleep(0.5)
         s.display.x(x_, "mouseup", "1")
     return Step(f"the user drags {relative} from another window onto the page at ({x}, {y})", action)
+
+
+def microphone() -> Step:
+    """A sound server with one capture device (the monitor of a null sink), as
+    a desktop with a microphone has."""
+    def action(s: Session):
+        runtime = s.app_env["XDG_RUNTIME_DIR"]
+        env = {**s.display.env, "XDG_RUNTIME_DIR": runtime, "HOME": "/tmp/session-home"}
+        server = subprocess.Popen(
+            [tool("pulseaudio"), "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
+             "--load=module-native-protocol-unix auth-anonymous=1", "--load=module-null-sink sink_name=desk", "--load=module-null-source source_name=mic",
+             "--load=module-always-sink"],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(s.outdir, "pulseaudio.log"), "w"), start_new_session=True)
+        s.display.procs.append(server)
+        socket_path = os.path.join(runtime, "pulse", "native")
+        if not wait_until(lambda: os.path.exists(socket_path), 10):
+            raise ScenarioFailed(f"the sound server did not come up (see {s.outdir}/pulseaudio.log)")
+    return Step("the desktop has a microphone", action)
+
+
+def bring_up_host(host: str) -> Step:
+    """Starts the stand-in for a host that was down, as when the network comes
+    back: from now on a request for it would be seen."""
+    def action(s: Session):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls = os.path.join(s.outdir, "tls")
+        context.load_cert_chain(os.path.join(tls, "server.crt"), os.path.join(tls, "server.key"))
+        pages = s.scenario.pages if host == PLATFORM_HOST else {}
+        server = StandInServer(host, HOST_ADDRESSES[host], context, pages, s.requests)
+        server.start()
+        s.servers.append(server)
+    return Step(f"the network comes back: {host} answers", action)
