@@ -8,9 +8,9 @@ from __future__ import annotations
 from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_no_request,
                      expect_report, expect_single_window, page, press_key, settle)
 from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
-                           expect_blank_window, expect_no_file_containing, expect_request_count,
+                           expect_blank_window, expect_connection_failed, expect_no_file_containing, expect_request_count,
                            expect_running, expect_window_count, kill_web_process, microphone,
-                           mouse_button)
+                           mouse_button, network_down)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -312,9 +312,11 @@ SCENARIOS = [
     Scenario(
         name="webview_start_without_network_shows_empty_window",
         hosts_down=[PLATFORM_HOST],
+        session_setup=[network_down(PLATFORM_HOST)],
         pages={"/": page(script="report('loaded', 'yes');")},
         steps=[
-            settle(3.0),
+            expect_connection_failed(PLATFORM_HOST),
+            settle(2.0),
             expect_single_window(),
             expect_blank_window(),
             # Nothing tries again: once the platform answers, no request comes.
