@@ -866,6 +866,9 @@ class Scenario:
     other_pages: dict[str, dict[str, Any]] = dataclasses.field(default_factory=dict)
     args: list[str] = dataclasses.field(default_factory=list)
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
+    # False when the steps start the program themselves (from its launcher
+    # entry, say) instead of the harness starting the binary first.
+    start_program: bool = True
 
 
 @dataclasses.dataclass
@@ -889,7 +892,8 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
     status = 0
     try:
         session.start()
-        session.start_app()
+        if scenario.start_program:
+            session.start_app()
         for step in scenario.steps:
             log(f"step: {step}")
             step.action(session)
