@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "shell/app_state.h"
@@ -22,8 +23,10 @@ class gtk_platform;
 struct window_state {
   gtk_platform* owner = nullptr;
   window_id id = 0;
+  std::string label;
   GtkWindow* window = nullptr;      // owned by GTK's toplevel list
   gobject_ptr<WebKitWebView> view;  // held until the window's state goes, so signals can be disconnected
+  gobject_ptr<WebKitUserContentManager> content;  // the view's bridge
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;
@@ -73,5 +76,13 @@ private:
 WebKitWebView* new_web_view(window_state& ws, const window_spec& spec);
 // Starts loading `href` in the view as a new top-level navigation.
 void load(WebKitWebView* view, const char* href);
+
+// bridge.cpp: the bridge script and its channel for the window's web view.
+WebKitUserContentManager* new_bridge_content(window_state& ws);
+// The application-asset scheme, once for the application's web views.
+void register_asset_scheme(gtk_platform& native);
+
+// dialogs.cpp: script dialogs, permission and authentication requests, printing.
+void connect_dialogs(WebKitWebView* view, window_state& ws);
 
 }  // namespace shell::gtk

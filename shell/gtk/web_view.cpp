@@ -4,6 +4,7 @@
 
 #include "shell/decisions.h"
 #include "shell/gtk/gtk_platform.h"
+#include "shell/web_view_policy.h"
 
 namespace shell::gtk {
 namespace {
@@ -55,6 +56,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // Used as it is, never turned into a download, even when WebKit cannot
+      // show it or the server sends it as an attachment.
+      switch (decide_response()) {
+        case response_answer::load:
+          webkit_policy_decision_use(decision);
+          break;
+      }
+      return TRUE;
     default:
       return FALSE;
   }
@@ -99,6 +108,79 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // A page that fails to load shows nothing: no error page, no retry.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
 
+// The back and forward buttons of a mouse reach the page as DOM events first;
+// only a release the page did not cancel moves through the history.
+void send_extra_button(window_state& ws, const pointer_event& event) {
+  std::string script = synthetic_mouse_event_script(event);
+  // The view is held until the page has answered, even if its window goes meanwhile.
+  auto* pending = new std::pair<pointer_event, WebKitWebView*>(event, WEBKIT_WEB_VIEW(g_object_ref(ws.view.get())));
+  webkit_web_view_evaluate_javascript(
+      ws.view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer user_data) {
+        auto* done = static_cast<std::pair<pointer_event, WebKitWebView*>*>(user_data);
+        WebKitWebView* view = WEBKIT_WEB_VIEW(source);
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(view, result, nullptr);
+        bool not_cancelled = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        switch (history_move_after(done->first, !not_cancelled)) {
+          case history_move::back: webkit_web_view_go_back(view); break;
+          case history_move::forward: webkit_web_view_go_forward(view); break;
+          case history_move::none: break;
+        }
+        g_object_unref(done->second);
+        delete done;
+      },
+      pending);
+}
+
+// Every press and release of the two buttons, taken before WebKit sees them.
+gboolean on_view_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
+  GdkEventType type = gdk_event_get_event_type(event);
+  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE) return FALSE;
+  // X11 and Wayland number the back and forward buttons 8 and 9.
+  guint button = gdk_button_event_get_button(event);
+  if (button != 8 && button != 9) return FALSE;
+  auto* ws = static_cast<window_state*>(data);
+  GtkWidget* view = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+  // The event's position is on the window's surface; the page wants it in the view.
+  double x = 0, y = 0, dx = 0, dy = 0;
+  gdk_event_get_position(event, &x, &y);
+  GtkNative* native = gtk_widget_get_native(view);
+  gtk_native_get_surface_transform(native, &dx, &dy);
+  graphene_point_t on_surface = GRAPHENE_POINT_INIT(static_cast<float>(x - dx), static_cast<float>(y - dy));
+  graphene_point_t in_view = on_surface;
+  if (!gtk_widget_compute_point(GTK_WIDGET(native), view, &on_surface, &in_view)) in_view = on_surface;
+  GdkModifierType state = gdk_event_get_modifier_state(event);
+  send_extra_button(*ws, {.button = button == 8 ? extra_mouse_button::back : extra_mouse_button::forward,
+                          .press = type == GDK_BUTTON_PRESS,
+                          .x = in_view.x,
+                          .y = in_view.y,
+                          .shift = (state & GDK_SHIFT_MASK) != 0,
+                          .ctrl = (state & GDK_CONTROL_MASK) != 0,
+                          .alt = (state & GDK_ALT_MASK) != 0,
+                          .meta = (state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0});
+  return TRUE;
+}
+
+void add_extra_buttons(WebKitWebView* view, window_state& ws) {
+  GtkEventController* buttons = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(buttons, GTK_PHASE_CAPTURE);
+  g_signal_connect(buttons, "event", G_CALLBACK(on_view_event), &ws);
+  gtk_widget_add_controller(GTK_WIDGET(view), buttons);
+}
+
+// The user does not zoom the page: a pinch is taken before WebKit's own zoom
+// gesture sees it. (WebKit binds no zoom keys or wheel zoom of its own.)
+void block_pinch_zoom(WebKitWebView* view) {
+  GtkGesture* pinch = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
+  g_signal_connect(pinch, "begin", G_CALLBACK(+[](GtkGesture* gesture, GdkEventSequence*, gpointer) {
+                     gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_CLAIMED);
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(pinch));
+}
+
 WebKitSettings* new_web_view_settings() {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, TRUE);
@@ -121,6 +203,7 @@ WebKitNetworkSession* gtk_platform::network_session() {
     g_mkdir_with_parents(data.c_str(), 0700);
     g_mkdir_with_parents(cache.c_str(), 0700);
     session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    register_asset_scheme(*this);
     std::string cookies = data + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
@@ -136,9 +219,10 @@ WebKitNetworkSession* gtk_platform::network_session() {
 
 WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   auto settings = adopt(new_web_view_settings());
+  ws.content.reset(new_bridge_content(ws));
   auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
                                                         ws.owner->network_session(), "settings", settings.get(),
-                                                        nullptr));
+                                                        "user-content-manager", ws.content.get(), nullptr));
   if (!view) return nullptr;
   ws.view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   if (spec.drag_drop_handler) {
@@ -155,6 +239,9 @@ WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+  connect_dialogs(view, ws);
+  add_extra_buttons(view, ws);
+  block_pinch_zoom(view);
   return view;
 }
 

@@ -61,6 +61,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   auto ws = std::make_unique<window_state>();
   ws->owner = this;
   ws->id = next_id_++;
+  ws->label = spec.label;
   ws->on_navigation = std::move(spec.on_navigation);
   ws->on_new_window = std::move(spec.on_new_window);
   ws->icon = spec.icon;
@@ -110,6 +111,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   // Nothing may reach this window's state once it is gone.
   g_signal_handlers_disconnect_by_data(ws.window, &ws);
   g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
+  if (ws.content) g_signal_handlers_disconnect_by_data(ws.content.get(), &ws);
   auto exit_code = state_.window_destroyed(id);
   windows_.erase(id);
   if (exit_code && !releasing_) quit(*exit_code);

@@ -704,6 +704,8 @@ class Session:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(crt, key)
         for host, address in HOST_ADDRESSES.items():
+            if host in self.scenario.hosts_down:
+                continue
             pages = self.scenario.pages if host == PLATFORM_HOST else {}
             pages = {**pages, **self.scenario.other_pages.get(host, {})}
             server = StandInServer(host, address, context, pages, self.requests)
@@ -866,6 +868,10 @@ class Scenario:
     other_pages: dict[str, dict[str, Any]] = dataclasses.field(default_factory=dict)
     args: list[str] = dataclasses.field(default_factory=list)
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
+    # Stand-in hosts that do not listen at all, as when there is no network.
+    hosts_down: list[str] = dataclasses.field(default_factory=list)
+    # Steps that make the desktop session before the program starts (devices, files).
+    session_setup: list["Step"] = dataclasses.field(default_factory=list)
     # False when the steps start the program themselves (from its launcher
     # entry, say) instead of the harness starting the binary first.
     start_program: bool = True
@@ -892,6 +898,9 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
     status = 0
     try:
         session.start()
+        for step in scenario.session_setup:
+            log(f"session: {step}")
+            step.action(session)
         if scenario.start_program:
             session.start_app()
         for step in scenario.steps:

@@ -1,0 +1,54 @@
+#include "shell/web_view_policy.h"
+
+#include <cstdio>
+
+namespace shell {
+
+script_dialog_answer answer_script_dialog(script_dialog_kind kind) {
+  switch (kind) {
+    case script_dialog_kind::alert:
+    case script_dialog_kind::confirm:
+    case script_dialog_kind::prompt:
+      return {};
+    case script_dialog_kind::before_unload_confirm:
+      // Leaving the page is never held up by a question nobody sees.
+      return {.confirmed = true, .prompt_text = std::nullopt};
+  }
+  return {};
+}
+
+permission_answer decide_permission(const permission_request& request) {
+  if (request.what == permission_request::kind::media_capture && !request.display &&
+      (request.audio || request.video))
+    return permission_answer::grant;
+  return permission_answer::deny;
+}
+
+authentication_answer decide_authentication() { return authentication_answer::continue_without_credentials; }
+
+response_answer decide_response() { return response_answer::load; }
+
+int dom_button(extra_mouse_button button) { return button == extra_mouse_button::back ? 3 : 4; }
+
+std::string synthetic_mouse_event_script(const pointer_event& e) {
+  char script[640];
+  std::snprintf(script, sizeof script,
+                "(() => {"
+                " const x = %.3f, y = %.3f;"
+                " const target = document.elementFromPoint(x, y) || document.documentElement;"
+                " if (!target) return true;"
+                " return target.dispatchEvent(new MouseEvent('%s', {bubbles: true, cancelable: true, composed: true,"
+                " view: window, button: %d, buttons: 0, clientX: x, clientY: y, screenX: x, screenY: y,"
+                " shiftKey: %s, ctrlKey: %s, altKey: %s, metaKey: %s}));"
+                "})()",
+                e.x, e.y, e.press ? "mousedown" : "mouseup", dom_button(e.button), e.shift ? "true" : "false",
+                e.ctrl ? "true" : "false", e.alt ? "true" : "false", e.meta ? "true" : "false");
+  return script;
+}
+
+history_move history_move_after(const pointer_event& event, bool page_cancelled) {
+  if (event.press || page_cancelled) return history_move::none;
+  return event.button == extra_mouse_button::back ? history_move::back : history_move::forward;
+}
+
+}  // namespace shell

@@ -1,0 +1,325 @@
+"""What the hosted page meets inside the window's web view: script dialogs,
+the shell's bridge and its refusals, downloads, authentication, the extra mouse
+buttons, a crashed web content process, zoom, the file chooser, file drops,
+camera and microphone, and a start without network."""
+
+from __future__ import annotations
+
+from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_no_request,
+                     expect_report, expect_single_window, page, press_key, settle)
+from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
+                           expect_blank_window, expect_no_file_containing, expect_request_count,
+                           expect_running, expect_window_count, kill_web_process, microphone,
+                           mouse_button)
+
+FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
+                  "background:#cde;font:32px sans-serif")
+LOWER_LINK = ("position:fixed;left:0;top:450px;width:800px;height:300px;display:block;"
+              "background:#edc;font:32px sans-serif")
+
+# The page's view of itself, reported whenever it changes: a zoom or a docked
+# inspector would change it.
+REPORTS_VIEW = """
+let lastView = '';
+function reportView() {
+  const view = innerWidth + 'x' + innerHeight + ' scale ' + visualViewport.scale + ' dpr ' + devicePixelRatio;
+  if (view !== lastView) { lastView = view; report('view', view); }
+}
+reportView();
+addEventListener('resize', reportView);
+visualViewport.addEventListener('resize', reportView);
+setInterval(reportView, 200);
+"""
+UNZOOMED_VIEW = "1280x860 scale 1 dpr 1"
+
+REFUSED = "is not allowed: web content in window `main` is granted no permission for it"
+
+
+def expect_no_authorization_sent() -> Step:
+    def action(s):
+        sent = [r for r in s.current_run_requests() if "authorization" in r.headers]
+        if sent:
+            raise ScenarioFailed(f"{sent[0].describe()} carried an Authorization header, "
+                                 "expected no credentials")
+    return Step("no request carries credentials", action)
+
+
+SCENARIOS = [
+    Scenario(
+        name="webview_script_dialogs_answer_at_once",
+        pages={"/": page(script="""
+            const started = performance.now();
+            alert('Shown to nobody');
+            report('alert', performance.now() - started < 2000 ? 'returned' : 'waited');
+            report('confirm', String(confirm('Sure?')));
+            report('prompt', String(prompt('Your name?', 'a default')));
+        """)},
+        steps=[
+            expect_report("alert", "returned"),
+            expect_report("confirm", "false"),
+            expect_report("prompt", "null"),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_before_unload_lets_navigation_go_on",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/next'>leave</a>", script="""
+                addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = 'stay?'; });
+                report('at', 'first');
+            """),
+            "/next": page(script="report('at', 'next');"),
+        },
+        steps=[
+            expect_report("at", "first"),
+            click(400, 200),
+            expect_report("at", "next"),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_bridge_marker_in_main_frame_only",
+        pages={
+            "/": page(body="<iframe src='/frame'></iframe>", script="""
+                const d = Object.getOwnPropertyDescriptor(window, '__TARNWICKET__');
+                report('marker', `${window.__TARNWICKET__} writable ${d && d.writable}`);
+                try { window.__TARNWICKET__ = false; } catch (e) {}
+                report('marker after writing', String(window.__TARNWICKET__));
+                const bridge = window.__TARNWICKET_BRIDGE__;
+                report('labels', `${bridge.windowLabel}/${bridge.webviewLabel}`);
+                addEventListener('message', (e) => {
+                  if (e.data === 'frame reported') location.assign('/second');
+                });
+            """),
+            "/frame": page(script="""
+                report('frame', `${typeof window.__TARNWICKET__} ${typeof window.__TARNWICKET_BRIDGE__}`)
+                    .then(() => parent.postMessage('frame reported', '*'));
+            """),
+            "/second": page(script="report('after navigation', String(window.__TARNWICKET__));"),
+        },
+        steps=[
+            expect_report("marker", "true writable false"),
+            expect_report("marker after writing", "true"),
+            expect_report("labels", "main/main"),
+            expect_report("frame", "undefined undefined"),
+            expect_report("after navigation", "true"),
+        ]),
+    Scenario(
+        name="webview_bridge_calls_are_refused",
+        pages={"/": page(script="""
+            const bridge = window.__TARNWICKET_BRIDGE__;
+            const outcome = (p) => p.then((v) => 'resolved ' + v, (e) => 'rejected ' + e);
+            (async () => {
+              await report('unknown', await outcome(bridge.call('no_such_command')));
+              await report('unknown again', await outcome(bridge.call('no_such_command')));
+              await report('own', await outcome(bridge.call('window.close')));
+              await report('event', await outcome(bridge.event.emit('greeting', {to: 'shell'})));
+              await report('path', await outcome(bridge.path.resolveDirectory('home')));
+              await report('print', await outcome(window.print()));
+            })();
+        """)},
+        steps=[
+            expect_report("unknown", "rejected Command no_such_command not found"),
+            expect_report("unknown again", "rejected Command no_such_command not found"),
+            expect_report("own", f"rejected Command window.close {REFUSED}"),
+            expect_report("event", f"rejected Command event.emit {REFUSED}"),
+            expect_report("path", f"rejected Command path.resolve_directory {REFUSED}"),
+            expect_report("print", f"rejected Command webview.print {REFUSED}"),
+            settle(1.0),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_inspector_shortcut_opens_nothing",
+        pages={"/": page(script=REPORTS_VIEW + """
+            addEventListener('keydown', (e) => {
+              if (e.code === 'KeyI' && e.ctrlKey && e.shiftKey) report('shortcut', 'seen');
+            });
+        """)},
+        steps=[
+            expect_report("view", UNZOOMED_VIEW),
+            press_key("ctrl+shift+i"),
+            expect_report("shortcut", "seen"),
+            settle(2.0),
+            expect_single_window(),
+            expect_report("view", UNZOOMED_VIEW),
+        ]),
+    Scenario(
+        name="webview_downloads_save_nothing",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/report.csv' download>download</a>"
+                           f"<a style='{LOWER_LINK}' href='/attachment'>attachment</a>",
+                      script="report('at', 'first');"),
+            "/report.csv": {"status": 200, "headers": [("Content-Type", "text/csv")],
+                            "body": "downloaded-by-link-7f3a\n"},
+            "/attachment": page(
+                script="report('at', 'attachment');",
+                body="attachment-content-91c2",
+                headers=[("Content-Disposition", "Attachment; filename=\"kept.html\"")]),
+        },
+        steps=[
+            expect_report("at", "first"),
+            click(400, 200),
+            settle(2.0),
+            expect_report("at", "first"),
+            click(400, 600),
+            # Let through as an ordinary load: the page shows in the window.
+            expect_report("at", "attachment"),
+            settle(1.0),
+            expect_single_window(),
+            expect_no_file_containing("downloaded-by-link-7f3a"),
+            expect_no_file_containing("attachment-content-91c2"),
+        ]),
+    Scenario(
+        name="webview_http_authentication_shows_server_page",
+        pages={
+            "/": page(script="report('at', 'first'); location.assign('/members');"),
+            "/members": page(status=401, headers=[("WWW-Authenticate", 'Basic realm="members"')],
+                             script="report('at', 'members refused');",
+                             body="Sign in on the platform first."),
+        },
+        steps=[
+            expect_report("at", "members refused"),
+            settle(1.0),
+            expect_single_window(),
+            expect_no_authorization_sent(),
+        ]),
+    Scenario(
+        name="webview_back_and_forward_mouse_buttons",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/second'>on</a>",
+                      script="report('at', 'first');"),
+            "/second": page(script="""
+                report('at', 'second');
+                for (const type of ['mousedown', 'mouseup'])
+                  addEventListener(type, (e) => report(type, `${e.button} at ${e.clientX},${e.clientY}`
+                                                              + ` shift ${e.shiftKey}`));
+            """),
+        },
+        steps=[
+            expect_report("at", "first"),
+            click(400, 200),
+            expect_report("at", "second"),
+            mouse_button(8, 300, 250, with_keys="shift"),
+            expect_report("mousedown", "3 at 300,250 shift true"),
+            expect_report("mouseup", "3 at 300,250 shift true"),
+            expect_report("at", "first"),
+            mouse_button(9),
+            expect_report("at", "second"),
+        ]),
+    Scenario(
+        name="webview_cancelled_mouseup_keeps_the_page",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/second'>on</a>",
+                      script="report('at', 'first');"),
+            "/second": page(script="""
+                report('at', 'second');
+                addEventListener('mouseup', (e) => { e.preventDefault(); report('cancelled', e.button); });
+            """),
+        },
+        steps=[
+            expect_report("at", "first"),
+            click(400, 200),
+            expect_report("at", "second"),
+            mouse_button(8),
+            expect_report("cancelled", "3"),
+            settle(1.5),
+            expect_report("at", "second"),
+            expect_request_count("/", 1),
+        ]),
+    Scenario(
+        name="webview_killed_web_process_reloads_the_page",
+        pages={"/": page(script="report('loaded', 'yes');")},
+        steps=[
+            expect_report("loaded", "yes"),
+            kill_web_process(),
+            expect_request_count("/", 2),
+            expect_running(),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_zoom_keys_and_wheel_do_nothing",
+        pages={"/": page(script=REPORTS_VIEW)},
+        steps=[
+            expect_report("view", UNZOOMED_VIEW),
+            press_key("ctrl+plus"),
+            press_key("ctrl+equal"),
+            press_key("ctrl+minus"),
+            mouse_button(4, with_keys="ctrl"),
+            mouse_button(4, with_keys="ctrl"),
+            press_key("ctrl+0"),
+            mouse_button(5, with_keys="ctrl"),
+            settle(1.5),
+            expect_report("view", UNZOOMED_VIEW),
+        ]),
+    Scenario(
+        name="webview_file_chooser_gives_page_the_chosen_file",
+        pages={"/": page(body="<input type='file' id='f' style='position:fixed;left:0;top:0;"
+                              "width:800px;height:400px;font:32px sans-serif'>",
+                         script="""
+            const input = document.getElementById('f');
+            input.addEventListener('change', async () => {
+              const names = [...input.files].map((f) => f.name).join(',');
+              const text = input.files.length ? await input.files[0].text() : '';
+              report('chosen', `${names}: ${text.trim()}`);
+            });
+            report('ready', 'yes');
+        """)},
+        steps=[
+            create_file("upload.txt", "platform upload 42\n"),
+            expect_report("ready", "yes"),
+            click(400, 200),
+            expect_window_count(2),
+            settle(1.0),
+            choose_file_in_dialog("upload.txt"),
+            expect_report("chosen", "upload.txt: platform upload 42"),
+            expect_window_count(1),
+        ]),
+    Scenario(
+        name="webview_file_drop_reaches_the_page",
+        pages={"/": page(body="<div id='drop' style='position:fixed;left:0;top:0;width:1280px;height:860px;"
+                              "background:#dfe'>drop here</div>",
+                         script="""
+            const zone = document.getElementById('drop');
+            zone.addEventListener('dragover', (e) => e.preventDefault());
+            zone.addEventListener('drop', (e) => {
+              e.preventDefault();
+              report('dropped', [...e.dataTransfer.types].join(','));
+            });
+            report('ready', 'yes');
+        """)},
+        steps=[
+            create_file("notes.txt", "dropped on the platform 7\n"),
+            expect_report("ready", "yes"),
+            drag_file_onto_page("notes.txt", 640, 430),
+            # The page, not the shell, takes the drop: its DOM drop event
+            # arrives carrying the file's URI list, and the window stays.
+            expect_report("dropped", "text/uri-list,text/html"),
+            expect_window_count(2),  # the program's one window and the drag source
+            expect_request_count("/", 1),
+        ]),
+    Scenario(
+        name="webview_microphone_granted_notifications_denied",
+        session_setup=[microphone()],
+        pages={"/": page(script="""
+            navigator.mediaDevices.getUserMedia({audio: true}).then(
+                (stream) => report('microphone', stream.getAudioTracks().length + ' track'),
+                (e) => report('microphone', e.name + ': ' + e.message));
+            Notification.requestPermission().then((answer) => report('notifications', answer));
+        """)},
+        steps=[
+            expect_report("microphone", "1 track"),
+            expect_report("notifications", "denied"),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_start_without_network_shows_empty_window",
+        hosts_down=[PLATFORM_HOST],
+        pages={"/": page(script="report('loaded', 'yes');")},
+        steps=[
+            settle(3.0),
+            expect_single_window(),
+            expect_blank_window(),
+            # Nothing tries again: once the platform answers, no request comes.
+            bring_up_host(PLATFORM_HOST),
+            expect_no_request(PLATFORM_HOST, during=4.0),
+            expect_running(),
+        ]),
+]

@@ -1,0 +1,218 @@
+"""Steps for the web view scenarios: mouse buttons and wheel, the web content
+process, files the program might leave behind, and what the window shows."""
+
+from __future__ import annotations
+
+import os
+import signal
+import ssl
+import subprocess
+import time
+
+from harness import (HOST_ADDRESSES, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session,
+                     StandInServer, Step, _process_table, tool, wait_until)
+
+
+def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None = None) -> Step:
+    """Presses and releases a mouse button (8 back, 9 forward; 4 and 5 turn the
+    wheel) over the page, optionally with modifier keys held."""
+    def action(s: Session):
+        wid = s.app_window()
+        x_ = tool("xdotool")
+        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y))
+        if with_keys:
+            s.display.x(x_, "keydown", with_keys)
+        s.display.x(x_, "click", str(button))
+        if with_keys:
+            s.display.x(x_, "keyup", with_keys)
+    keys = f"{with_keys}+" if with_keys else ""
+    return Step(f"the user presses mouse button {keys}{button} over the page", action)
+
+
+def _web_processes(s: Session) -> list[int]:
+    table = _process_table()
+    app = s.running_app().proc.pid
+    found = []
+    for pid, (_, _, cmd) in table.items():
+        if "WebKitWebProcess" not in cmd:
+            continue
+        ancestor, seen = pid, set()
+        while ancestor in table and ancestor not in seen and ancestor != app:
+            seen.add(ancestor)
+            ancestor = table[ancestor][0]
+        if ancestor == app:
+            found.append(pid)
+    return found
+
+
+def kill_web_process() -> Step:
+    """Ends the page's web content process as a crash would (SIGKILL)."""
+    def action(s: Session):
+        pids = wait_until(lambda: _web_processes(s), 10)
+        if not pids:
+            raise ScenarioFailed("the program has no web content process to end")
+        for pid in pids:
+            os.kill(pid, signal.SIGKILL)
+    return Step("the web content process is killed", action)
+
+
+def expect_request_count(path: str, count: int, timeout: float = REPORT_TIMEOUT) -> Step:
+    """The platform stand-in saw exactly `count` GETs of path in this start."""
+    def seen(s: Session) -> int:
+        return len([r for r in s.current_run_requests() if r.path == path and r.method == "GET"])
+
+    def action(s: Session):
+        wait_until(lambda: seen(s) >= count, timeout, 0.1)
+        time.sleep(1.0)
+        got = seen(s)
+        if got != count:
+            raise ScenarioFailed(f"{path} was requested {got} times, expected {count}")
+    return Step(f"{path} is requested {count} times", action)
+
+
+def expect_running() -> Step:
+    def action(s: Session):
+        if s.running_app().proc.poll() is not None:
+            raise ScenarioFailed(f"the program ended with status {s.running_app().proc.returncode}, "
+                                 "expected it to keep running")
+    return Step("the program is still running", action)
+
+
+def expect_no_file_containing(marker: str, roots: tuple[str, ...] = ("/tmp",)) -> Step:
+    """No file under the program's home or the given roots holds marker: the
+    program saved nothing of what the stand-in sent."""
+    needle = marker.encode()
+
+    def action(s: Session):
+        for root in (s.home, *roots):
+            for folder, _, files in os.walk(root):
+                for name in files:
+                    path = os.path.join(folder, name)
+                    if os.path.islink(path) or path.startswith(s.outdir + "/tls"):
+                        continue
+                    try:
+                        with open(path, "rb") as f:
+                            if needle in f.read(4 << 20):
+                                raise ScenarioFailed(f"{path} holds the served file's content, "
+                                                     "expected nothing saved")
+                    except OSError:
+                        continue
+    return Step(f"no file holds {marker!r}", action)
+
+
+def expect_blank_window() -> Step:
+    """The window's content is one plain colour: no error page, no message."""
+    def action(s: Session):
+        wid = s.app_window()
+        shot = os.path.join(s.outdir, "blank-window.png")
+        s.display.x(tool("import"), "-window", wid, shot, timeout=20)
+        colours = s.display.x(tool("convert"), shot, "-format", "%k", "info:").strip()
+        if colours != "1":
+            raise ScenarioFailed(f"the window showed {colours} colours (see {shot}), expected an "
+                                 "empty view with no error page")
+    return Step("the window shows an empty view", action)
+
+
+def expect_window_count(count: int, timeout: float = 10.0) -> Step:
+    """Exactly `count` windows are on screen (the program's and its dialogs)."""
+    def action(s: Session):
+        got = wait_until(lambda: len(s.display.client_windows()) == count, timeout, 0.2)
+        if not got:
+            shown = ", ".join(repr(t) for _, _, t in s.display.client_windows())
+            raise ScenarioFailed(f"windows on screen: {shown or 'none'}, expected {count}")
+    return Step(f"{count} windows are on screen", action)
+
+
+def create_file(relative: str, content: str) -> Step:
+    def action(s: Session):
+        path = os.path.join(s.home, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(content)
+    return Step(f"the user has a file {relative}", action)
+
+
+def choose_file_in_dialog(relative: str) -> Step:
+    """In the open file chooser, the user types the file's full path (it is
+    under the program's home) and confirms."""
+    def action(s: Session):
+        x_ = tool("xdotool")
+        s.display.x(x_, "key", "--clearmodifiers", "ctrl+l")
+        time.sleep(0.3)
+        s.display.x(x_, "type", "--delay", "10", os.path.join(s.home, relative))
+        time.sleep(0.5)
+        s.display.x(x_, "key", "--clearmodifiers", "Return")
+    return Step(f"the user chooses {relative} in the file chooser", action)
+
+
+DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+
+
+def drag_file_onto_page(relative: str, x: int, y: int) -> Step:
+    """Drags a file from another application's window (a stand-in file
+    manager) and drops it at (x, y) in the page, with real X input."""
+    def action(s: Session):
+        path = os.path.join(s.home, relative)
+        env = {**s.display.env, "GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1"}
+        source = subprocess.Popen(["/usr/bin/python3", DRAG_SOURCE, path], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=open(os.path.join(s.outdir, "drag-source.log"), "w"),
+                                  start_new_session=True)
+        s.display.procs.append(source)
+        found = wait_until(lambda: [w for w in s.display.client_windows() if w[2] == "drag source"], 15)
+        if not found:
+            raise ScenarioFailed("the drag source window did not appear")
+        wid = found[0][0]
+        x_ = tool("xdotool")
+        s.display.x(x_, "windowmove", "--sync", wid, "0", "0", check=False)
+        time.sleep(0.5)
+        src = s.display.window_info(wid)
+        app = s.display.window_info(s.app_window())
+        s.display.x(x_, "mousemove", "--sync", str(src.x + src.width // 2), str(src.y + src.height // 2))
+        s.display.x(x_, "mousedown", "1")
+        # A drag starts after the pointer has moved a few pixels while pressed.
+        for step in range(1, 6):
+            s.display.x(x_, "mousemove", str(src.x + src.width // 2 + step * 4), str(src.y + src.height // 2))
+            time.sleep(0.05)
+        tx, ty = app.x + x, app.y + y
+        for step in range(1, 11):
+            s.display.x(x_, "mousemove", str(src.x + (tx - src.x) * step // 10),
+                        str(src.y + (ty - src.y) * step // 10))
+            time.sleep(0.1)
+        time.sleep(0.5)
+        s.display.x(x_, "mouseup", "1")
+    return Step(f"the user drags {relative} from another window onto the page at ({x}, {y})", action)
+
+
+def microphone() -> Step:
+    """A sound server with one capture device (the monitor of a null sink), as
+    a desktop with a microphone has."""
+    def action(s: Session):
+        runtime = s.app_env["XDG_RUNTIME_DIR"]
+        env = {**s.display.env, "XDG_RUNTIME_DIR": runtime, "HOME": "/tmp/session-home"}
+        server = subprocess.Popen(
+            [tool("pulseaudio"), "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n",
+             "--load=module-native-protocol-unix auth-anonymous=1", "--load=module-null-sink sink_name=desk", "--load=module-null-source source_name=mic",
+             "--load=module-always-sink"],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(s.outdir, "pulseaudio.log"), "w"), start_new_session=True)
+        s.display.procs.append(server)
+        socket_path = os.path.join(runtime, "pulse", "native")
+        if not wait_until(lambda: os.path.exists(socket_path), 10):
+            raise ScenarioFailed(f"the sound server did not come up (see {s.outdir}/pulseaudio.log)")
+    return Step("the desktop has a microphone", action)
+
+
+def bring_up_host(host: str) -> Step:
+    """Starts the stand-in for a host that was down, as when the network comes
+    back: from now on a request for it would be seen."""
+    def action(s: Session):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls = os.path.join(s.outdir, "tls")
+        context.load_cert_chain(os.path.join(tls, "server.crt"), os.path.join(tls, "server.key"))
+        pages = s.scenario.pages if host == PLATFORM_HOST else {}
+        server = StandInServer(host, HOST_ADDRESSES[host], context, pages, s.requests)
+        server.start()
+        s.servers.append(server)
+    return Step(f"the network comes back: {host} answers", action)

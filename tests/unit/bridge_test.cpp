@@ -1,0 +1,122 @@
+// The script bridge: what every call through it is answered, and how its
+// script is put into pages.
+#include "shell/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+shell::bridge_call call_of(std::string command) {
+  return {.command = std::move(command),
+          .current_url = "https://app.tarnwicket.pro/",
+          .window_label = "main",
+          .webview_label = "main"};
+}
+
+std::string not_allowed(const std::string& command) {
+  return "Command " + command + " is not allowed: web content in window `main` is granted no permission for it";
+}
+
+TEST(Bridge, NamesThatAreNoCommandAreNotFound) {
+  // A module's name alone, a wrong case or an unknown command of a known
+  // module is no command of the shell's.
+  for (std::string name : {"no_such_command", "", "window", "window.", ".close", "Window.close", "window.Close",
+                           "window.close.now", "windowclose", "window close", "plugin:window|close"}) {
+    EXPECT_EQ(shell::refuse_bridge_call(call_of(name)), "Command " + name + " not found") << "calling " << name;
+  }
+}
+
+TEST(Bridge, EveryOwnCommandIsNotAllowed) {
+  std::size_t modules = 0;
+  for (const auto& module : shell::own_commands()) {
+    ++modules;
+    ASSERT_FALSE(module.commands.empty()) << module.module;
+    for (std::string_view command : module.commands) {
+      std::string name = std::string(module.module) + "." + std::string(command);
+      EXPECT_EQ(shell::refuse_bridge_call(call_of(name)), not_allowed(name)) << "calling " << name;
+    }
+  }
+  EXPECT_EQ(modules, 7u);
+}
+
+TEST(Bridge, CommandsTheScriptItselfCallsAreOwnCommands) {
+  // The script's own behaviours (print, the inspector shortcut, drag regions,
+  // events, paths) must meet "not allowed", never "not found".
+  for (std::string name : {"webview.print", "webview.toggle_inspector", "window.start_dragging",
+                           "window.toggle_maximize", "event.listen", "event.unlisten", "event.emit",
+                           "path.resolve_directory", "path.join", "path.normalize", "path.dirname", "path.basename"}) {
+    EXPECT_EQ(shell::refuse_bridge_call(call_of(name)), not_allowed(name)) << "calling " << name;
+    EXPECT_NE(shell::bridge_user_script("main", "main", shell::host_system::linux).source.find("'" + name + "'"),
+              std::string::npos)
+        << name << " is not called by the script";
+  }
+}
+
+TEST(Bridge, RepeatedCallsGetTheSameAnswerWhateverThePage) {
+  auto first = shell::refuse_bridge_call(call_of("window.close"));
+  auto elsewhere = call_of("window.close");
+  elsewhere.current_url = "https://elsewhere.example/";
+  EXPECT_EQ(shell::refuse_bridge_call(call_of("window.close")), first);
+  EXPECT_EQ(shell::refuse_bridge_call(elsewhere), first);
+}
+
+TEST(BridgeScript, RunsInTheMainFrameOnlyBeforeThePagesScripts) {
+  for (auto system : {shell::host_system::linux, shell::host_system::macos}) {
+    auto script = shell::bridge_user_script("main", "main", system);
+    EXPECT_TRUE(script.main_frame_only);
+    EXPECT_TRUE(script.at_document_start);
+    EXPECT_EQ(script.source.find('@'), std::string::npos) << "a placeholder was left unfilled";
+    EXPECT_NE(script.source.find("\"__TARNWICKET__\""), std::string::npos);
+    EXPECT_NE(script.source.find("\"__TARNWICKET_BRIDGE__\""), std::string::npos);
+    EXPECT_NE(script.source.find("\"tarnwicketBridge\""), std::string::npos);
+    EXPECT_NE(script.source.find("\"data-tarnwicket-drag-region\""), std::string::npos);
+  }
+}
+
+TEST(BridgeScript, InspectorShortcutFollowsTheSystem) {
+  auto linux_source = shell::bridge_user_script("main", "main", shell::host_system::linux).source;
+  auto mac_source = shell::bridge_user_script("main", "main", shell::host_system::macos).source;
+  EXPECT_NE(linux_source.find("e.ctrlKey && e.shiftKey && !e.altKey && !e.metaKey"), std::string::npos);
+  EXPECT_NE(mac_source.find("e.metaKey && e.altKey && !e.ctrlKey && !e.shiftKey"), std::string::npos);
+}
+
+TEST(BridgeScript, LabelsAreQuotedAsScriptStrings) {
+  struct label_case {
+    std::string label;
+    std::string literal;
+  };
+  std::vector<label_case> cases{
+      {"main", "\"main\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"line\nbreak", "\"line\\nbreak\""},
+      {"</script><b>", "\"\\x3c/script>\\x3cb>\""},
+      {"sep\u2028arator", "\"sep\\u2028arator\""},
+      {std::string("nul\0byte", 8), "\"nul\\x00byte\""},
+  };
+  for (const auto& c : cases) {
+    auto source = shell::bridge_user_script(c.label, "view", shell::host_system::linux).source;
+    EXPECT_NE(source.find("const windowLabel = " + c.literal + ";"), std::string::npos)
+        << "label " << c.label << " was not written as " << c.literal;
+  }
+}
+
+TEST(AssetScheme, ServesOnlyWhatTheTableHolds) {
+  shell::asset_table empty;
+  EXPECT_EQ(shell::answer_asset_request("/index.html", empty).status, 404);
+  EXPECT_EQ(shell::answer_asset_request("/", empty).status, 404);
+
+  shell::asset_table one;
+  one.files["/app.js"] = {'1', ';'};
+  auto found = shell::answer_asset_request("/app.js", one);
+  EXPECT_EQ(found.status, 200);
+  EXPECT_EQ(found.mime_type, "text/javascript");
+  EXPECT_EQ(std::string(found.body.begin(), found.body.end()), "1;");
+  EXPECT_EQ(shell::answer_asset_request("/app.js/", one).status, 404);
+  EXPECT_EQ(shell::answer_asset_request("/APP.js", one).status, 404);
+}
+
+}  // namespace

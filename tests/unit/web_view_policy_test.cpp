@@ -1,0 +1,87 @@
+// What the web view answers by itself: dialogs, permissions, authentication,
+// responses and the extra mouse buttons.
+#include "shell/web_view_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::permission_request;
+
+TEST(ScriptDialogs, ShowNothingAndAnswerAtOnce) {
+  using shell::script_dialog_kind;
+  EXPECT_FALSE(shell::answer_script_dialog(script_dialog_kind::confirm).confirmed) << "confirm must answer false";
+  EXPECT_FALSE(shell::answer_script_dialog(script_dialog_kind::prompt).prompt_text) << "prompt must answer null";
+  EXPECT_TRUE(shell::answer_script_dialog(script_dialog_kind::before_unload_confirm).confirmed)
+      << "leaving a page must not be held up";
+}
+
+TEST(Permissions, OnlyCameraAndMicrophoneAreGranted) {
+  struct permission_case {
+    const char* what;
+    permission_request request;
+    shell::permission_answer expected;
+  };
+  auto media = [](bool audio, bool video, bool display) {
+    permission_request r;
+    r.what = permission_request::kind::media_capture;
+    r.audio = audio;
+    r.video = video;
+    r.display = display;
+    return r;
+  };
+  auto of = [](permission_request::kind what) {
+    permission_request r;
+    r.what = what;
+    return r;
+  };
+  using enum shell::permission_answer;
+  using kind = permission_request::kind;
+  const permission_case cases[] = {
+      {"microphone", media(true, false, false), grant},
+      {"camera", media(false, true, false), grant},
+      {"camera and microphone", media(true, true, false), grant},
+      {"screen capture", media(false, false, true), deny},
+      {"screen capture with sound", media(true, false, true), deny},
+      {"capture of nothing", media(false, false, false), deny},
+      {"geolocation", of(kind::geolocation), deny},
+      {"notifications", of(kind::notifications), deny},
+      {"pointer lock", of(kind::pointer_lock), deny},
+      {"clipboard", of(kind::clipboard), deny},
+      {"device info", of(kind::device_info), deny},
+      {"website data access", of(kind::website_data_access), deny},
+      {"media key system", of(kind::media_key_system), deny},
+      {"anything else", of(kind::other), deny},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::decide_permission(c.request), c.expected)
+        << c.what << " was " << (c.expected == grant ? "denied" : "granted");
+}
+
+TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
+  using shell::extra_mouse_button;
+  using shell::history_move;
+  shell::pointer_event back{.button = extra_mouse_button::back, .press = false, .x = 12.5, .y = 40,
+                            .shift = true, .ctrl = false, .alt = false, .meta = false};
+  shell::pointer_event forward = back;
+  forward.button = extra_mouse_button::forward;
+  shell::pointer_event press = back;
+  press.press = true;
+
+  EXPECT_EQ(shell::dom_button(extra_mouse_button::back), 3);
+  EXPECT_EQ(shell::dom_button(extra_mouse_button::forward), 4);
+  EXPECT_EQ(shell::history_move_after(back, false), history_move::back);
+  EXPECT_EQ(shell::history_move_after(forward, false), history_move::forward);
+  EXPECT_EQ(shell::history_move_after(back, true), history_move::none) << "the page cancelled the mouseup";
+  EXPECT_EQ(shell::history_move_after(press, false), history_move::none) << "a press alone moved the history";
+
+  auto script = shell::synthetic_mouse_event_script(back);
+  EXPECT_NE(script.find("'mouseup'"), std::string::npos);
+  EXPECT_NE(script.find("button: 3"), std::string::npos);
+  EXPECT_NE(script.find("x = 12.500, y = 40.000"), std::string::npos);
+  EXPECT_NE(script.find("shiftKey: true, ctrlKey: false, altKey: false, metaKey: false"), std::string::npos);
+  EXPECT_NE(script.find("document.documentElement"), std::string::npos) << "no fallback when nothing is under the pointer";
+  EXPECT_NE(shell::synthetic_mouse_event_script(press).find("'mousedown'"), std::string::npos);
+}
+
+}  // namespace
