@@ -64,6 +64,9 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   g_set_prgname(identifier.c_str());
   g_set_application_name(state->config.app.product_name.c_str());
   if (!gtk_init_check()) return fail("cannot open a display");
+  // The installed icon is named after the application id, as the launcher
+  // entry is; Wayland compositors find it by the app id alone.
+  gtk_window_set_default_icon_name(identifier.c_str());
 
   auto application = gtk::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   if (!application) return fail("failed to create the application");

@@ -12,13 +12,18 @@
 namespace shell::gtk {
 namespace {
 
-// GTK 4 takes window icons only from the icon theme; on X11 the window
-// manager reads them from _NET_WM_ICON, which we set from the stored pixels.
+// GTK 4 takes window icons only from the icon theme, where an installed
+// build has its icon under the default icon name. An uninstalled one has
+// none there: on X11 the window manager reads the icon from _NET_WM_ICON,
+// which we then set from the stored pixels.
 void on_window_realize(GtkWidget* widget, gpointer data) {
 #ifdef GDK_WINDOWING_X11
   const rgba_image& icon = static_cast<window_state*>(data)->icon;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   if (!GDK_IS_X11_SURFACE(surface) || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  const char* themed = gtk_window_get_default_icon_name();
+  if (themed && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), themed))
+    return;
   // Width, height, then one ARGB pixel per long, as the property's format wants.
   std::vector<unsigned long> cardinals;
   cardinals.reserve(2 + std::size_t{icon.width} * icon.height);

@@ -872,6 +872,9 @@ class Scenario:
     hosts_down: list[str] = dataclasses.field(default_factory=list)
     # Steps that make the desktop session before the program starts (devices, files).
     session_setup: list["Step"] = dataclasses.field(default_factory=list)
+    # False when the steps start the program themselves (from its launcher
+    # entry, say) instead of the harness starting the binary first.
+    start_program: bool = True
 
 
 @dataclasses.dataclass
@@ -898,7 +901,8 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
         for step in scenario.session_setup:
             log(f"session: {step}")
             step.action(session)
-        session.start_app()
+        if scenario.start_program:
+            session.start_app()
         for step in scenario.steps:
             log(f"step: {step}")
             step.action(session)
