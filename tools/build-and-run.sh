@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev --target tarnwicket-desktop
-exec build/dev/src/tarnwicket-desktop
+# The application alone: the tests' libraries need not be there.
+cmake --preset app >/dev/null
+cmake --build --preset app
+exec build/app/src/tarnwicket-desktop
