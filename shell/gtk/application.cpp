@@ -93,7 +93,17 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   auto native = std::make_unique<gtk::gtk_platform>(*state, application.get());
   gtk::loop_data loop{state, native.get()};
   state->native = std::move(native);
-  if (auto menu = state->install_application_menu(); !menu) return menu;
+  // Registering makes this the session's one instance, or finds the running
+  // one; GTK takes a menu bar only once it is registered.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+    std::string text = std::string("failed to register the application: ") + (error ? error->message : "");
+    g_clear_error(&error);
+    return fail(text);
+  }
+  bool second_launch = g_application_get_is_remote(G_APPLICATION(application.get()));
+  if (!second_launch)
+    if (auto menu = state->install_application_menu(); !menu) return menu;
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
   // The system's quit (log-out, shut-down, kill): end at once with status 0,
@@ -108,7 +118,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
   // A second launch hands over to the running instance and ends with it having run nothing.
   int code = status;
-  if (status == 0 && !g_application_get_is_remote(G_APPLICATION(application.get()))) code = state->raise_exit();
+  if (status == 0 && !second_launch) code = state->raise_exit();
 
   loop.native->release();
   std::fflush(nullptr);

@@ -83,8 +83,10 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
 
   gtk_window_set_child(ws->window, GTK_WIDGET(view));
   // The application's menu bar sits above the web view: the window grows by
-  // its height, so the page keeps the content size it was made with.
+  // its height, so the page keeps the content size it was made with. The bar
+  // is made when the window is realized.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_widget_realize(window);
   int width = logical(spec.content_size.width);
   gtk_window_set_default_size(ws->window, width, logical(spec.content_size.height) + menu_bar_height(ws->window, width));
   gtk_window_present(ws->window);
