@@ -6,7 +6,7 @@ from __future__ import annotations
 
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, click, expect_exit,
                      expect_no_request, expect_report, expect_single_window, expect_window, page,
-                     press_key, screenshot, settle, type_text)
+                     press_key, restart, screenshot, settle, type_text)
 from steps_menu import (expect_active, expect_running, expect_window_titled, expect_wm_state,
                         open_menu_bar, press_key_in, press_keys_in_turn, second_launch)
 
@@ -25,6 +25,13 @@ field.focus();
 field.addEventListener('input', () => report('value', field.value));
 report('ready', document.activeElement === field ? 'focused' : 'not focused');
 """)
+
+# The page keeps a value in its local storage; Quit must let WebKit write it out.
+REMEMBERS = """
+const before = localStorage.getItem('tarnwicket-e2e');
+localStorage.setItem('tarnwicket-e2e', 'kept through Quit');
+report('stored', before === null ? 'nothing' : before);
+"""
 
 SCENARIOS = [
     Scenario(
@@ -112,6 +119,16 @@ SCENARIOS = [
             expect_report("view", "1280x860"),
             press_key("ctrl+q"),
             expect_exit(0),
+        ]),
+    Scenario(
+        name="lifecycle_quit_keeps_web_data",
+        pages={"/": page(script=REMEMBERS)},
+        steps=[
+            expect_report("stored", "nothing"),
+            press_key("ctrl+q"),
+            expect_exit(0),
+            restart(),
+            expect_report("stored", "kept through Quit"),
         ]),
     Scenario(
         name="lifecycle_ctrl_w_ends_with_status_0",
