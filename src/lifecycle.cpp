@@ -4,7 +4,7 @@
 
 void on_run_event(const shell::run_event&) {}
 
-void run_application(shell::app_builder builder, shell::context context) {
+void run_application(shell::app_builder builder, shell::context context, std::source_location where) {
   auto ran = std::move(builder).on_run(on_run_event).run(std::move(context));
-  if (!ran) shell::fatal("could not start Tarnwicket Preview: " + ran.error().text);
+  if (!ran) shell::fatal("could not start Tarnwicket Preview: " + ran.error().text, where);
 }

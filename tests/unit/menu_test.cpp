@@ -256,7 +256,7 @@ TEST(MenuInstallDeathTest, RefusedMenuEndsStartUpWithTheStartFailure) {
     p.refuse_menu = "the menu bar cannot be made";
   };
   EXPECT_EXIT(run_application(shell::app_builder::with_defaults(), build_context({})), testing::ExitedWithCode(101),
-              "fatal error in thread 'main' at .*\ncould not start Tarnwicket Preview: the menu bar cannot be made\n");
+              "fatal error in thread 'main' at tests/unit/menu_test.cpp:.*\ncould not start Tarnwicket Preview: the menu bar cannot be made\n");
   testing_support::configure_event_loop = nullptr;
 }
 
