@@ -23,6 +23,11 @@ TEXT_FIELD = page(
 const field = document.getElementById('field');
 field.focus();
 field.addEventListener('input', () => report('value', field.value));
+field.addEventListener('select', () =>
+  report('selected', field.value.substring(field.selectionStart, field.selectionEnd)));
+let clipboardEvents = 0;
+for (const kind of ['copy', 'cut'])
+  document.addEventListener(kind, () => report('clipboard', kind + ' ' + (++clipboardEvents)));
 report('ready', document.activeElement === field ? 'focused' : 'not focused');
 """)
 
@@ -93,7 +98,11 @@ SCENARIOS = [
             expect_report("value", "hello"),
             # Select all and copy, put the caret at the end, paste.
             press_key("ctrl+a"),
+            expect_report("selected", "hello"),
             press_key("ctrl+c"),
+            expect_report("clipboard", "copy 1"),
+            # The page hands the text to the clipboard after its copy event.
+            settle(0.5),
             press_key("End"),
             press_key("ctrl+v"),
             expect_report("value", "hellohello"),
@@ -103,8 +112,11 @@ SCENARIOS = [
             expect_report("value", "hellohello"),
             # Cut everything, then paste it back.
             press_key("ctrl+a"),
+            expect_report("selected", "hellohello"),
             press_key("ctrl+x"),
+            expect_report("clipboard", "cut 2"),
             expect_report("value", ""),
+            settle(0.5),
             press_key("ctrl+v"),
             expect_report("value", "hellohello"),
             # Edit > Paste from the menu bar, with the keyboard.
