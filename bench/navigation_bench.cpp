@@ -18,6 +18,8 @@ public:
   void post_to_main_thread(std::function<void()>) override {}
   shell::result<shell::window_id> create_window(shell::window_spec) override { return 1; }
   shell::result<> navigate(shell::window_id, const url::url_record&) override { return {}; }
+  std::optional<std::string> running_app_name() const override { return std::nullopt; }
+  shell::result<> install_menu(const shell::app_menu&) override { return {}; }
 };
 
 struct running_app {

@@ -91,6 +91,21 @@ result<window_handle> window_builder::build() && {
 
 namespace detail {
 
+void app_state::raise(const run_event& event) const {
+  if (on_run) on_run(event);
+}
+
+result<> app_state::install_application_menu() {
+  if (!default_menu) return {};
+  if (!native) return fail("the application is not running");
+  auto built = shell::default_menu(config, native->running_app_name());
+  if (!built) return std::unexpected(built.error());
+  auto installed = native->install_menu(*built);
+  if (!installed) return installed;
+  menu = std::move(*built);
+  return {};
+}
+
 void app_state::raise_ready(const std::shared_ptr<app_state>& self) {
   if (ready_raised) return;
   ready_raised = true;
@@ -101,12 +116,21 @@ void app_state::raise_ready(const std::shared_ptr<app_state>& self) {
     auto made = window_builder(application, config_window.label, std::move(*blank)).title(config_window.title).build();
     if (!made) fatal("Failed to setup app: error encountered while creating windows: " + made.error().text);
   }
-  if (!setup) return;
-  auto done = setup(application);
-  if (!done) fatal("Failed to setup app: error encountered during setup hook: " + done.error().text);
+  if (setup) {
+    auto done = setup(application);
+    if (!done) fatal("Failed to setup app: error encountered during setup hook: " + done.error().text);
+  }
+  raise(ready_event{});
 }
 
-bool app_state::close_requested(window_id) { return true; }
+bool app_state::close_requested(window_id window) {
+  std::string label;
+  for (const auto& [name, id] : windows_by_label)
+    if (id == window) label = name;
+  close_requested_event request{.label = std::move(label), .veto = {}};
+  raise(request);
+  return !request.veto.read_once();
+}
 
 std::optional<int> app_state::window_destroyed(window_id window) {
   bool removed = false;
@@ -117,10 +141,29 @@ std::optional<int> app_state::window_destroyed(window_id window) {
       break;
     }
   }
-  // The exit request: nothing listens for it here, so nothing vetoes it.
-  if (removed && windows_by_label.empty()) return 0;
-  return std::nullopt;
+  if (!removed || !windows_by_label.empty() || exit_code) return std::nullopt;
+  exit_requested_event request{.code = std::nullopt, .veto = {}};
+  raise(request);
+  if (request.veto.read_once()) return std::nullopt;
+  exit_code = request.code.value_or(0);
+  return exit_code;
 }
+
+void app_state::quit() {
+  if (!exit_code) exit_code = 0;
+}
+
+int app_state::raise_exit() {
+  raise(exit_event{});
+  return exit_code.value_or(0);
+}
+
+bool app_state::reopen(bool has_visible_windows) {
+  raise(reopen_event{.has_visible_windows = has_visible_windows});
+  return has_visible_windows;
+}
+
+void app_state::opened(std::vector<std::string> urls) { raise(opened_event{.urls = std::move(urls)}); }
 
 }  // namespace detail
 }  // namespace shell

@@ -13,6 +13,8 @@
 #include "shell/context.h"
 #include "shell/error.h"
 #include "shell/hooks.h"
+#include "shell/lifecycle.h"
+#include "shell/menu.h"
 #include "url/url.h"
 
 namespace shell {
@@ -44,6 +46,10 @@ public:
   virtual void post_to_main_thread(std::function<void()> task) = 0;
   virtual result<window_id> create_window(window_spec spec) = 0;
   virtual result<> navigate(window_id window, const url::url_record& url) = 0;
+  // The name the system runs the application under, as menus show it.
+  virtual std::optional<std::string> running_app_name() const = 0;
+  // Makes `menu` the application's menu, whole or not at all.
+  virtual result<> install_menu(const app_menu& menu) = 0;
 };
 
 namespace detail {
@@ -136,6 +142,10 @@ public:
   static app_builder with_defaults();
 
   app_builder&& setup(setup_hook hook) &&;
+  // Off: the shell installs no menu of its own.
+  app_builder&& enable_default_menu(bool on) &&;
+  // Sees every event of the running application; it may veto close and exit requests.
+  app_builder&& on_run(run_callback callback) &&;
 
   // Builds the application and runs its event loop. Returns only when
   // building fails before the loop starts; otherwise the process ends inside
@@ -148,6 +158,7 @@ public:
 private:
   app_builder() = default;
   setup_hook setup_;
+  run_callback on_run_;
   bool default_menu_ = true;
   bool activate_at_launch_ = true;
 };

@@ -11,11 +11,23 @@ app_builder&& app_builder::setup(setup_hook hook) && {
   return std::move(*this);
 }
 
+app_builder&& app_builder::enable_default_menu(bool on) && {
+  default_menu_ = on;
+  return std::move(*this);
+}
+
+app_builder&& app_builder::on_run(run_callback callback) && {
+  on_run_ = std::move(callback);
+  return std::move(*this);
+}
+
 result<> app_builder::run(context ctx) && {
   auto state = std::make_shared<detail::app_state>();
   state->config = std::move(ctx);
   state->setup = std::move(setup_);
-  state->activate_at_launch = activate_at_launch_;
+  state->on_run = std::move(on_run_);
+  state->default_menu = default_menu_;
+  state->activation.activate_at_launch = activate_at_launch_;
   return detail::run_event_loop(std::move(state));
 }
 

@@ -6,6 +6,7 @@
 #include "shell/fatal.h"
 #include "shell/thread.h"
 #include "src/context.h"
+#include "src/lifecycle.h"
 #include "src/window.h"
 
 namespace {
@@ -25,6 +26,5 @@ int main() {
     std::_Exit(101);
   }
 
-  auto ran = std::move(builder).run(std::move(*context));
-  if (!ran) shell::fatal("could not start Tarnwicket Preview: " + ran.error().text);
+  run_application(std::move(builder), std::move(*context));
 }

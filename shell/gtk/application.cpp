@@ -22,9 +22,29 @@ void gtk_platform::post_to_main_thread(std::function<void()> task) {
       queued, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void gtk_platform::quit(int exit_code) {
-  exit_code_ = exit_code;
-  g_application_quit(G_APPLICATION(application_));
+void gtk_platform::end_loop() { g_application_quit(G_APPLICATION(application_)); }
+
+void gtk_platform::quit() {
+  state_.quit();
+  end_loop();
+}
+
+std::optional<std::string> gtk_platform::running_app_name() const {
+  const char* name = g_get_application_name();
+  if (!name) return std::nullopt;
+  return std::string(name);
+}
+
+void gtk_platform::reopen() {
+  bool has_visible_windows = false;
+  for (const auto& [id, ws] : windows_) {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(ws->window));
+    bool minimised = surface && GDK_IS_TOPLEVEL(surface) &&
+                     (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+    if (gtk_widget_get_visible(GTK_WIDGET(ws->window)) && !minimised) has_visible_windows = true;
+  }
+  if (!state_.reopen(has_visible_windows)) return;
+  for (const auto& [id, ws] : windows_) gtk_window_present(ws->window);
 }
 
 void gtk_platform::release() {
@@ -46,12 +66,15 @@ struct loop_data {
 void on_activate(GApplication* application, gpointer data) {
   auto* loop = static_cast<loop_data*>(data);
   if (loop->state->ready_raised) {
-    // Started again while running: come to the front, make nothing new.
-    for (GList* w = gtk_application_get_windows(GTK_APPLICATION(application)); w; w = w->next)
-      gtk_window_present(GTK_WINDOW(w->data));
+    // Started again while running: it makes nothing new.
+    loop->native->reopen();
     return;
   }
   loop->state->raise_ready(loop->state);
+  // Launching is over: come to the front with the window focused.
+  if (loop->state->activation.activate_at_launch)
+    for (GList* w = gtk_application_get_windows(GTK_APPLICATION(application)); w; w = w->next)
+      gtk_window_present(GTK_WINDOW(w->data));
 }
 
 }  // namespace
@@ -73,19 +96,32 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   auto native = std::make_unique<gtk::gtk_platform>(*state, application.get());
   gtk::loop_data loop{state, native.get()};
   state->native = std::move(native);
+  // Registering makes this the session's one instance, or finds the running
+  // one; GTK takes a menu bar only once it is registered.
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
+    std::string text = std::string("failed to register the application: ") + (error ? error->message : "");
+    g_clear_error(&error);
+    return fail(text);
+  }
+  bool second_launch = g_application_get_is_remote(G_APPLICATION(application.get()));
+  if (!second_launch)
+    if (auto menu = state->install_application_menu(); !menu) return menu;
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
   // The system's quit (log-out, shut-down, kill): end at once with status 0,
   // without closing the window first, as the Quit command does.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(signal_number, G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
-                        static_cast<gtk::gtk_platform*>(data)->quit(0);
+                        static_cast<gtk::gtk_platform*>(data)->quit();
                         return G_SOURCE_CONTINUE;
                       }),
                       loop.native);
   // The command line is never handed on: no option changes what happens.
   int status = g_application_run(G_APPLICATION(application.get()), 0, nullptr);
-  int code = status == 0 ? loop.native->exit_code() : status;
+  // A second launch hands over to the running instance and ends with it having run nothing.
+  int code = status;
+  if (status == 0 && !second_launch) code = state->raise_exit();
 
   loop.native->release();
   std::fflush(nullptr);

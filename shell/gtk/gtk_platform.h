@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "shell/app_state.h"
@@ -44,13 +45,20 @@ public:
   void post_to_main_thread(std::function<void()> task) override;
   result<window_id> create_window(window_spec spec) override;
   result<> navigate(window_id window, const url::url_record& url) override;
+  std::optional<std::string> running_app_name() const override;
+  result<> install_menu(const app_menu& menu) override;
 
   // The user asked to close a window: true lets it close.
   bool close_requested(window_state& ws) { return state_.close_requested(ws.id); }
   void window_destroyed(window_state& ws);
 
-  void quit(int exit_code);
-  int exit_code() const { return exit_code_.value_or(0); }
+  // Quit: the loop ends at once, with no close or exit request.
+  void quit();
+  // Started again while running (a second launch in the same session).
+  void reopen();
+
+  // menu.cpp: what a menu item's action does, by its portable name.
+  void perform(std::string_view action);
 
   // Ends the loop's work: windows, web views and the network session go,
   // so WebKit's processes can write out what they hold.
@@ -67,8 +75,15 @@ private:
   gobject_ptr<WebKitNetworkSession> session_;
   std::map<window_id, std::unique_ptr<window_state>> windows_;
   window_id next_id_ = 1;
-  std::optional<int> exit_code_;
   bool releasing_ = false;
+  std::optional<about_details> about_;  // the About item's, once the menu is installed
+  GtkWindow* about_window_ = nullptr;   // weak: owned by GTK's toplevel list
+
+  void end_loop();
+  // The window that menu actions act on: the focused one of the application.
+  GtkWindow* active_window() const;
+  window_state* shell_window(GtkWindow* window) const;
+  void show_about();
 };
 
 // web_view.cpp: a web view configured as the shell's, with the window's
@@ -84,5 +99,13 @@ void register_asset_scheme(gtk_platform& native);
 
 // dialogs.cpp: script dialogs, permission and authentication requests, printing.
 void connect_dialogs(WebKitWebView* view, window_state& ws);
+
+// about.cpp: the standard About window for `details`, with the application's
+// own icon; not a shell window, so closing it touches nothing of the shell's.
+GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
+                            const rgba_image& icon);
+
+// menu.cpp: the height the window's menu bar takes at `width`, 0 without one.
+int menu_bar_height(GtkWindow* window, int width);
 
 }  // namespace shell::gtk

@@ -1,4 +1,5 @@
-// Shell windows on GTK: making one around its web view, its icon, closing it.
+// Shell windows on GTK: making one around its web view and the menu bar, its
+// icon, closing it.
 #include "shell/gtk/gtk_platform.h"
 
 #include <string>
@@ -70,7 +71,6 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   if (!window) return fail("failed to create window");
   ws->window = GTK_WINDOW(window);
   gtk_window_set_title(ws->window, spec.title.c_str());
-  gtk_window_set_default_size(ws->window, logical(spec.content_size.width), logical(spec.content_size.height));
   gtk_window_set_resizable(ws->window, TRUE);
 
   WebKitWebView* view = new_web_view(*ws, spec);
@@ -88,6 +88,13 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), raw);
 
   gtk_window_set_child(ws->window, GTK_WIDGET(view));
+  // The application's menu bar sits above the web view: the window grows by
+  // its height, so the page keeps the content size it was made with. The bar
+  // is made when the window is realized.
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_widget_realize(window);
+  int width = logical(spec.content_size.width);
+  gtk_window_set_default_size(ws->window, width, logical(spec.content_size.height) + menu_bar_height(ws->window, width));
   gtk_window_present(ws->window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
 
@@ -114,7 +121,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   if (ws.content) g_signal_handlers_disconnect_by_data(ws.content.get(), &ws);
   auto exit_code = state_.window_destroyed(id);
   windows_.erase(id);
-  if (exit_code && !releasing_) quit(*exit_code);
+  if (exit_code && !releasing_) end_loop();
 }
 
 }  // namespace shell::gtk

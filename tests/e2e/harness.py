@@ -50,6 +50,9 @@ HOST_ADDRESSES = {
 }
 
 SCREEN_SIZE = (1920, 1200)
+# The application's menu bar sits above the web view, inside the X window;
+# its height in this sandbox's theme and fonts. Content sizes are the web view's.
+MENU_BAR_HEIGHT = 24
 DISPLAY_TIMEOUT = 15.0
 WINDOW_TIMEOUT = 45.0
 EXIT_TIMEOUT = 15.0
@@ -937,7 +940,7 @@ def _latest_report(session: Session, key: str) -> str | None:
 
 def _content_size(session: Session) -> tuple[int, int] | None:
     info = session.display.window_info(session.app_window())
-    return (info.width, info.height) if info else None
+    return (info.width, info.height - MENU_BAR_HEIGHT) if info else None
 
 
 def _settled_content_size(session: Session, want: tuple[int, int], timeout: float):
@@ -1082,7 +1085,8 @@ def resize_window(width: int, height: int) -> Step:
     """Asks for a new content size the way a window manager does when the user
     drags an edge: a configure request that the window's size hints bound."""
     def action(s: Session):
-        s.display.x(tool("xdotool"), "windowsize", s.app_window(), str(width), str(height))
+        s.display.x(tool("xdotool"), "windowsize", s.app_window(), str(width),
+                    str(height + MENU_BAR_HEIGHT))
     return Step(f"the window is resized to {width} x {height}", action)
 
 
@@ -1146,12 +1150,13 @@ def expect_arguments_ignored() -> Step:
 
 
 def click(x: int, y: int) -> Step:
-    """A left click at page coordinates (the web view fills the content area)."""
+    """A left click at page coordinates (the web view fills the window below the menu bar)."""
     def action(s: Session):
         wid = s.app_window()
         x_ = tool("xdotool")
         s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y), "click", "1")
+        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y + MENU_BAR_HEIGHT),
+                    "click", "1")
     return Step(f"the user clicks at ({x}, {y}) in the page", action)
 
 

@@ -12,18 +12,18 @@ import subprocess
 import threading
 import time
 
-from harness import (HOST_ADDRESSES, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError, ScenarioFailed,
-                     Session, StandInServer, Step, _process_table, tool, wait_until)
+from harness import (HOST_ADDRESSES, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError,
+                     ScenarioFailed, Session, StandInServer, Step, _process_table, tool, wait_until)
 
 
 def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None = None) -> Step:
     """Presses and releases a mouse button (8 back, 9 forward; 4 and 5 turn the
-    wheel) over the page, optionally with modifier keys held."""
+    wheel) at page coordinates, optionally with modifier keys held."""
     def action(s: Session):
         wid = s.app_window()
         x_ = tool("xdotool")
         s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y))
+        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y + MENU_BAR_HEIGHT))
         if with_keys:
             s.display.x(x_, "keydown", with_keys)
         s.display.x(x_, "click", str(button))
@@ -105,12 +105,15 @@ def expect_no_file_containing(marker: str, roots: tuple[str, ...] = ("/tmp",)) -
 
 
 def expect_blank_window() -> Step:
-    """The window's content is one plain colour: no error page, no message."""
+    """The page's area is one plain colour: no error page, no message."""
     def action(s: Session):
         wid = s.app_window()
         shot = os.path.join(s.outdir, "blank-window.png")
         s.display.x(tool("import"), "-window", wid, shot, timeout=20)
-        colours = s.display.x(tool("convert"), shot, "-format", "%k", "info:").strip()
+        info = s.display.window_info(wid)
+        page_area = f"{info.width}x{info.height - MENU_BAR_HEIGHT}+0+{MENU_BAR_HEIGHT}"
+        colours = s.display.x(tool("convert"), shot, "-crop", page_area, "+repage", "-format", "%k",
+                              "info:").strip()
         if colours != "1":
             raise ScenarioFailed(f"the window showed {colours} colours (see {shot}), expected an "
                                  "empty view with no error page")
@@ -178,7 +181,7 @@ def drag_file_onto_page(relative: str, x: int, y: int) -> Step:
         for step in range(1, 6):
             s.display.x(x_, "mousemove", str(src.x + src.width // 2 + step * 4), str(src.y + src.height // 2))
             time.sleep(0.05)
-        tx, ty = app.x + x, app.y + y
+        tx, ty = app.x + x, app.y + MENU_BAR_HEIGHT + y
         for step in range(1, 11):
             s.display.x(x_, "mousemove", str(src.x + (tx - src.x) * step // 10),
                         str(src.y + (ty - src.y) * step // 10))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ class fake_platform final : public shell::platform {
 public:
   bool main_thread = true;
   bool refuse_windows = false;
+  std::optional<std::string> running_name = "Tarnwicket Preview";
+  std::optional<std::string> refuse_menu;  // the error text install_menu answers with
+  std::vector<shell::app_menu> installed_menus;
   std::vector<std::function<void()>> posted;
   std::vector<shell::window_spec> created;
   std::vector<std::pair<shell::window_id, std::string>> navigations;
@@ -29,7 +33,18 @@ public:
     navigations.emplace_back(window, std::string(u.href()));
     return {};
   }
+  std::optional<std::string> running_app_name() const override { return running_name; }
+  shell::result<> install_menu(const shell::app_menu& menu) override {
+    if (refuse_menu) return shell::fail(*refuse_menu);
+    installed_menus.push_back(menu);
+    return {};
+  }
 };
+
+// The event loop tests link in place of a platform's: it builds the
+// application on a fake platform set up by `configure`, and returns what
+// building gave instead of running.
+inline std::function<void(fake_platform&)> configure_event_loop;
 
 // An application state running on a fake platform.
 struct fake_app {

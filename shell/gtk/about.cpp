@@ -1,0 +1,48 @@
+// The About window on GTK: the toolkit's standard About dialog, filled from
+// the About item's details and the application's compiled-in icon.
+#include <vector>
+
+#include "shell/gtk/gtk_platform.h"
+
+namespace shell::gtk {
+namespace {
+
+// The stored pixels are straight (not premultiplied) RGBA and live as long as the program.
+gobject_ptr<GdkTexture> icon_texture(const rgba_image& icon) {
+  std::size_t stride = std::size_t{icon.width} * 4;
+  if (icon.width == 0 || icon.rgba.size() != stride * icon.height) return nullptr;
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkTexture* texture = gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               GDK_MEMORY_R8G8B8A8, bytes, stride);
+  g_bytes_unref(bytes);
+  return adopt(texture);
+}
+
+}  // namespace
+
+GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
+                            const rgba_image& icon) {
+  auto* about = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+  GtkWindow* window = GTK_WINDOW(about);
+  if (details.name) gtk_about_dialog_set_program_name(about, details.name->c_str());
+  gtk_window_set_title(window, predefined_item_title(menu_item_kind::about, details.name).c_str());
+  if (details.version) gtk_about_dialog_set_version(about, details.version->c_str());
+  if (details.copyright) gtk_about_dialog_set_copyright(about, details.copyright->c_str());
+  if (details.credits) gtk_about_dialog_set_comments(about, details.credits->c_str());
+  if (details.authors) {
+    std::vector<const char*> authors;
+    for (const std::string& author : *details.authors) authors.push_back(author.c_str());
+    authors.push_back(nullptr);
+    gtk_about_dialog_set_authors(about, authors.data());
+  }
+  if (auto texture = icon_texture(details.icon.value_or(icon)))
+    gtk_about_dialog_set_logo(about, GDK_PAINTABLE(texture.get()));
+  // Part of the application, so its accelerators (Ctrl+W) reach it, but not
+  // a shell window: closing it leaves the shell's windows alone.
+  gtk_window_set_application(window, application);
+  if (parent) gtk_window_set_transient_for(window, parent);
+  gtk_window_set_hide_on_close(window, FALSE);
+  return window;
+}
+
+}  // namespace shell::gtk
