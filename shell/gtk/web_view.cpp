@@ -220,9 +220,11 @@ WebKitNetworkSession* gtk_platform::network_session() {
 WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   auto settings = adopt(new_web_view_settings());
   ws.content.reset(new_bridge_content(ws));
-  auto* view = static_cast<WebKitWebView*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session",
-                                                        ws.owner->network_session(), "settings", settings.get(),
-                                                        "user-content-manager", ws.content.get(), nullptr));
+  // Media may start without a user gesture, with or without sound.
+  auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  auto* view = static_cast<WebKitWebView*>(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "network-session", ws.owner->network_session(), "settings", settings.get(),
+      "user-content-manager", ws.content.get(), "website-policies", policies.get(), nullptr));
   if (!view) return nullptr;
   ws.view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   if (spec.drag_drop_handler) {

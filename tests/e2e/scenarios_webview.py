@@ -142,6 +142,21 @@ SCENARIOS = [
             expect_report("view", UNZOOMED_VIEW),
         ]),
     Scenario(
+        name="webview_tab_moves_through_links_and_fields",
+        pages={"/": page(body="<input id='field'> <a id='link' href='/elsewhere'>a link</a> <input id='last'>",
+                         script="""
+            document.getElementById('field').focus();
+            addEventListener('focusin', (e) => report('focus', e.target.id));
+            report('ready', 'yes');
+        """)},
+        steps=[
+            expect_report("ready", "yes"),
+            press_key("Tab"),
+            expect_report("focus", "link"),
+            press_key("Tab"),
+            expect_report("focus", "last"),
+        ]),
+    Scenario(
         name="webview_downloads_save_nothing",
         pages={
             "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/report.csv' download>download</a>"
@@ -296,17 +311,28 @@ SCENARIOS = [
             expect_request_count("/", 1),
         ]),
     Scenario(
-        name="webview_microphone_granted_notifications_denied",
+        name="webview_microphone_granted_sound_plays_notifications_denied",
         session_setup=[microphone()],
         pages={"/": page(script="""
             navigator.mediaDevices.getUserMedia({audio: true}).then(
                 (stream) => report('microphone', stream.getAudioTracks().length + ' track'),
                 (e) => report('microphone', e.name + ': ' + e.message));
             Notification.requestPermission().then((answer) => report('notifications', answer));
+            // A short silent sound, started with no click: media needs no user gesture here.
+            const rate = 8000, samples = 800, wav = new DataView(new ArrayBuffer(44 + samples));
+            [[0, 0x52494646], [8, 0x57415645], [12, 0x666d7420], [36, 0x64617461]]
+                .forEach(([at, word]) => wav.setUint32(at, word));
+            wav.setUint32(4, 36 + samples, true); wav.setUint32(16, 16, true); wav.setUint16(20, 1, true);
+            wav.setUint16(22, 1, true); wav.setUint32(24, rate, true); wav.setUint32(28, rate, true);
+            wav.setUint16(32, 1, true); wav.setUint16(34, 8, true); wav.setUint32(40, samples, true);
+            for (let i = 0; i < samples; i++) wav.setUint8(44 + i, 128);
+            const audio = new Audio(URL.createObjectURL(new Blob([wav], {type: 'audio/wav'})));
+            audio.play().then(() => report('autoplay', 'playing'), (e) => report('autoplay', e.name));
         """)},
         steps=[
             expect_report("microphone", "1 track"),
             expect_report("notifications", "denied"),
+            expect_report("autoplay", "playing"),
             expect_single_window(),
         ]),
     Scenario(
