@@ -1,16 +1,18 @@
 """What the hosted page meets inside the window's web view: script dialogs,
-the shell's bridge and its refusals, downloads, authentication, the extra mouse
-buttons, a crashed web content process, zoom, the file chooser, file drops,
-camera and microphone, and a start without network."""
+the shell's bridge and its refusals, the inspector, Tab, downloads,
+authentication, the extra mouse buttons, a crashed web content process, zoom,
+the file chooser, file drops, the microphone and sound, and a start without
+network."""
 
 from __future__ import annotations
 
 from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_no_request,
                      expect_report, expect_single_window, page, press_key, settle)
 from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
-                           expect_blank_window, expect_connection_failed, expect_no_file_containing, expect_request_count,
-                           expect_running, expect_window_count, kill_web_process, microphone,
-                           mouse_button, network_down)
+                           expect_blank_window, expect_connection_failed, expect_no_file_containing,
+                           expect_report_changes, expect_request_count, expect_running,
+                           expect_window_count, kill_web_process, microphone, mouse_button,
+                           network_down)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -155,6 +157,18 @@ SCENARIOS = [
             expect_report("focus", "link"),
             press_key("Tab"),
             expect_report("focus", "last"),
+        ]),
+    Scenario(
+        name="webview_context_menu_opens_the_inspector",
+        pages={"/": page(script=REPORTS_VIEW)},
+        steps=[
+            expect_report("view", UNZOOMED_VIEW),
+            mouse_button(3, 400, 300),
+            settle(1.0),
+            # The menu opens at the pointer; its last entry is "Inspect Element".
+            mouse_button(1, 470, 456),
+            # The Web Inspector docks below the page, which gets shorter.
+            expect_report_changes("view", UNZOOMED_VIEW),
         ]),
     Scenario(
         name="webview_downloads_save_nothing",

@@ -13,7 +13,8 @@ import threading
 import time
 
 from harness import (HOST_ADDRESSES, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError,
-                     ScenarioFailed, Session, StandInServer, Step, _process_table, tool, wait_until)
+                     ScenarioFailed, Session, StandInServer, Step, _latest_report, _process_table,
+                     tool, wait_until)
 
 
 def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None = None) -> Step:
@@ -276,3 +277,12 @@ def expect_connection_failed(host: str, timeout: float = REPORT_TIMEOUT) -> Step
         if not wait_until(lambda: refuser.attempts > 0, timeout, 0.1):
             raise ScenarioFailed(f"the program made no attempt to reach {host} within {timeout:g} s")
     return Step(f"the program's connection to {host} fails", action)
+
+
+
+def expect_report_changes(key: str, before: str, timeout: float = REPORT_TIMEOUT) -> Step:
+    """The page reports a value for key other than `before`."""
+    def action(s: Session):
+        if not wait_until(lambda: _latest_report(s, key) not in (None, before), timeout, 0.1):
+            raise ScenarioFailed(f"the page's {key} stayed {before!r} for {timeout:g} s, expected a change")
+    return Step(f"the page's {key} changes from {before!r}", action)
