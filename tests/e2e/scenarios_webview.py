@@ -37,6 +37,18 @@ UNZOOMED_VIEW = "1280x860 scale 1 dpr 1"
 REFUSED = "is not allowed: web content in window `main` is granted no permission for it"
 
 
+def history_of_two_pages(second_script: str) -> dict:
+    """A first page whose link leads to a second one, which runs second_script."""
+    return {
+        "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/second'>on</a>", script="report('at', 'first');"),
+        "/second": page(script="report('at', 'second');" + second_script),
+    }
+
+
+# The user follows the link, so the history holds both pages.
+ON_SECOND_PAGE = [expect_report("at", "first"), click(400, 200), expect_report("at", "second")]
+
+
 def expect_no_authorization_sent() -> Step:
     def action(s):
         sent = [r for r in s.current_run_requests() if "authorization" in r.headers]
@@ -212,20 +224,13 @@ SCENARIOS = [
         ]),
     Scenario(
         name="webview_back_and_forward_mouse_buttons",
-        pages={
-            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/second'>on</a>",
-                      script="report('at', 'first');"),
-            "/second": page(script="""
-                report('at', 'second');
-                for (const type of ['mousedown', 'mouseup'])
-                  addEventListener(type, (e) => report(type, `${e.button} at ${e.clientX},${e.clientY}`
-                                                              + ` shift ${e.shiftKey}`));
-            """),
-        },
+        pages=history_of_two_pages("""
+            for (const type of ['mousedown', 'mouseup'])
+              addEventListener(type, (e) => report(type, `${e.button} at ${e.clientX},${e.clientY}`
+                                                          + ` shift ${e.shiftKey}`));
+        """),
         steps=[
-            expect_report("at", "first"),
-            click(400, 200),
-            expect_report("at", "second"),
+            *ON_SECOND_PAGE,
             mouse_button(8, 300, 250, with_keys="shift"),
             expect_report("mousedown", "3 at 300,250 shift true"),
             expect_report("mouseup", "3 at 300,250 shift true"),
@@ -235,18 +240,11 @@ SCENARIOS = [
         ]),
     Scenario(
         name="webview_cancelled_mouseup_keeps_the_page",
-        pages={
-            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/second'>on</a>",
-                      script="report('at', 'first');"),
-            "/second": page(script="""
-                report('at', 'second');
-                addEventListener('mouseup', (e) => { e.preventDefault(); report('cancelled', e.button); });
-            """),
-        },
+        pages=history_of_two_pages("""
+            addEventListener('mouseup', (e) => { e.preventDefault(); report('cancelled', e.button); });
+        """),
         steps=[
-            expect_report("at", "first"),
-            click(400, 200),
-            expect_report("at", "second"),
+            *ON_SECOND_PAGE,
             mouse_button(8),
             expect_report("cancelled", "3"),
             settle(1.5),
