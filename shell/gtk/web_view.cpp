@@ -207,7 +207,10 @@ WebKitNetworkSession* gtk_platform::network_session() {
     std::string cookies = data + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    // There is no download handler: nothing is ever saved to disk.
+    // There is no download handler: nothing is ever saved to disk. WebKitGTK's
+    // navigation actions do not tell that they end in a download (a link with
+    // `download` on the page's own origin), so such a download is stopped as
+    // it starts, before any destination is chosen.
     g_signal_connect(session_.get(), "download-started",
                      G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) {
                        webkit_download_cancel(download);
