@@ -165,5 +165,11 @@ bool app_state::reopen(bool has_visible_windows) {
 
 void app_state::opened(std::vector<std::string> urls) { raise(opened_event{.urls = std::move(urls)}); }
 
+bool app_state::continue_user_activity(bool web_browsing, std::optional<std::string> url) {
+  if (!web_browsing || !url) return false;
+  opened({std::move(*url)});
+  return true;
+}
+
 }  // namespace detail
 }  // namespace shell

@@ -56,6 +56,11 @@ struct app_state {
   // The system handed URLs to the running application.
   void opened(std::vector<std::string> urls);
 
+  // The system hands the running application an activity of the user's from
+  // another device. Only a web-browsing activity with its page's URL is
+  // taken, as an opened event; the answer says whether it was taken.
+  bool continue_user_activity(bool web_browsing, std::optional<std::string> url);
+
   void raise(const run_event& event) const;
 };
 

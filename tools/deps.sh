@@ -7,7 +7,8 @@ build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-d
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs python3 openssl
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio
-  desktop-file-utils appstream lintian libgtk-4-bin)
+  desktop-file-utils appstream lintian libgtk-4-bin
+  clang-19)
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then packages+=("${test_packages[@]}"); fi

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,29 @@ TEST(Lifecycle, ReopenAnswersWithItsFlagAndOpenedCarriesTheUrls) {
                                               "opened https://app.tarnwicket.pro/x tarnwicket://y"}));
   EXPECT_TRUE(f.state->windows_by_label.contains("main"));
   EXPECT_TRUE(f.native->navigations.empty()) << "opening URLs changed the window";
+}
+
+TEST(Lifecycle, OnlyAWebBrowsingActivityWithItsPageIsTakenAsAnOpenedEvent) {
+  struct {
+    const char* what;
+    bool web_browsing;
+    std::optional<std::string> url;
+    bool taken;
+  } cases[] = {
+      {"web browsing with its page", true, "https://app.tarnwicket.pro/posts", true},
+      {"web browsing without a page", true, std::nullopt, false},
+      {"another kind of activity with a page", false, "https://app.tarnwicket.pro/posts", false},
+      {"another kind of activity", false, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    recorder r;
+    running_app f(r.callback());
+    EXPECT_EQ(f.state->continue_user_activity(c.web_browsing, c.url), c.taken) << c.what;
+    std::vector<std::string> expected{"ready"};
+    if (c.taken) expected.push_back("opened " + *c.url);
+    EXPECT_EQ(r.seen, expected) << c.what;
+    EXPECT_TRUE(f.native->navigations.empty()) << c.what << ": continuing an activity changed the window";
+  }
 }
 
 TEST(Lifecycle, TheApplicationsRunCallbackVetoesNothing) {

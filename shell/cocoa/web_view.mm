@@ -1,0 +1,186 @@
+// Shell web views on WebKit: their configuration, the navigation delegate's
+// translation of WebKit's policy questions into the portable decisions, and
+// the mouse and drag events the view answers itself.
+#include "shell/cocoa/cocoa_platform.h"
+#include "shell/decisions.h"
+#include "shell/web_view_policy.h"
+
+namespace {
+
+// The back and forward buttons of a mouse reach the page as DOM events first;
+// only a release the page did not cancel moves through the history.
+bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
+  NSInteger number = [event buttonNumber];
+  if (number != 3 && number != 4) return false;
+  NSPoint in_view = [view convertPoint:[event locationInWindow] fromView:nil];
+  NSEventModifierFlags flags = [event modifierFlags];
+  shell::pointer_event pointer{
+      .button = number == 3 ? shell::extra_mouse_button::back : shell::extra_mouse_button::forward,
+      .press = press,
+      .x = in_view.x,
+      // The page counts from the top.
+      .y = [view isFlipped] ? in_view.y : NSHeight([view bounds]) - in_view.y,
+      .shift = (flags & NSEventModifierFlagShift) != 0,
+      .ctrl = (flags & NSEventModifierFlagControl) != 0,
+      .alt = (flags & NSEventModifierFlagOption) != 0,
+      .meta = (flags & NSEventModifierFlagCommand) != 0};
+  __weak WKWebView* weak_view = view;
+  [view evaluateJavaScript:shell::cocoa::ns(shell::synthetic_mouse_event_script(pointer))
+         completionHandler:^(id result, NSError* error) {
+           bool not_cancelled = !error && [result isKindOfClass:[NSNumber class]] && [(NSNumber*)result boolValue];
+           WKWebView* answered = weak_view;
+           if (!answered) return;
+           switch (shell::history_move_after(pointer, !not_cancelled)) {
+             case shell::history_move::back: [answered goBack]; break;
+             case shell::history_move::forward: [answered goForward]; break;
+             case shell::history_move::none: break;
+           }
+         }];
+  return true;
+}
+
+}  // namespace
+
+@interface TWWebView : WKWebView
+@property(nonatomic, assign) BOOL takesFileDrags;
+@end
+
+@implementation TWWebView
+
+// The first click into an inactive window only activates it.
+- (BOOL)acceptsFirstMouse:(NSEvent*)event {
+  (void)event;
+  return NO;
+}
+
+- (void)otherMouseDown:(NSEvent*)event {
+  if (!send_extra_button(self, event, true)) [super otherMouseDown:event];
+}
+
+- (void)otherMouseUp:(NSEvent*)event {
+  if (!send_extra_button(self, event, false)) [super otherMouseUp:event];
+}
+
+// With the shell's drag-and-drop handler on, the shell takes file drags
+// itself and the page sees none of them; off, WebKit's own handling stands.
+- (BOOL)isFileDrag:(id<NSDraggingInfo>)sender {
+  return self.takesFileDrags && [[[sender draggingPasteboard] types] containsObject:NSPasteboardTypeFileURL];
+}
+
+- (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
+  return [self isFileDrag:sender] ? NSDragOperationCopy : [super draggingEntered:sender];
+}
+
+- (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
+  return [self isFileDrag:sender] ? NSDragOperationCopy : [super draggingUpdated:sender];
+}
+
+- (void)draggingExited:(id<NSDraggingInfo>)sender {
+  if (![self isFileDrag:sender]) [super draggingExited:sender];
+}
+
+- (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
+  return [self isFileDrag:sender] ? YES : [super performDragOperation:sender];
+}
+
+@end
+
+@interface TWNavigationDelegate : NSObject <WKNavigationDelegate>
+- (instancetype)initWithState:(shell::cocoa::window_state*)ws;
+@end
+
+@implementation TWNavigationDelegate {
+  shell::cocoa::window_state* _ws;
+}
+
+- (instancetype)initWithState:(shell::cocoa::window_state*)ws {
+  if ((self = [super init])) _ws = ws;
+  return self;
+}
+
+// Every frame's navigations, and those with no target frame, are put to the hook alike.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  (void)webView;
+  shell::navigation_request request;
+  request.is_download = [navigationAction shouldPerformDownload];
+  NSURL* url = [[navigationAction request] URL];
+  std::string href;
+  if (url) {
+    href = shell::cocoa::str([url absoluteString]);
+    request.url = href;
+  }
+  static const shell::navigation_hook no_hook;
+  const shell::navigation_hook& hook = _ws ? _ws->on_navigation : no_hook;
+  bool proceed = shell::decide_navigation(request, hook) == shell::navigation_verdict::proceed;
+  decisionHandler(proceed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
+}
+
+// Never a download, even for what WebKit cannot show or what comes as an attachment.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  (void)webView;
+  (void)navigationResponse;
+  switch (shell::decide_response()) {
+    case shell::response_answer::load: decisionHandler(WKNavigationResponsePolicyAllow); break;
+  }
+}
+
+// The web content process ended unexpectedly: show the page again, if the view is still ours.
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  if (_ws && _ws->view == webView) [webView reload];
+}
+
+@end
+
+namespace shell::cocoa {
+namespace {
+
+WKWebViewConfiguration* new_configuration(window_state& ws) {
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
+  // The system's persistent store for the application: cookies and storage outlive the process.
+  [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
+  WKPreferences* preferences = [configuration preferences];
+  // WebKit has these preferences without a property of its own; they are set by name.
+  [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"developerExtrasEnabled"];
+  [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"allowsPictureInPictureMediaPlayback"];
+  if (@available(macOS 12.3, *))
+    [preferences setElementFullscreenEnabled:YES];
+  else
+    [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"fullScreenEnabled"];
+  [preferences setTabFocusesLinks:YES];
+  [configuration setMediaTypesRequiringUserActionForPlayback:WKAudiovisualMediaTypeNone];
+  add_bridge([configuration userContentController], ws);
+  add_asset_scheme(configuration, ws.owner->config().assets);
+  return configuration;
+}
+
+}  // namespace
+
+WKWebView* new_web_view(window_state& ws, NSRect frame) {
+  TWWebView* view = [[TWWebView alloc] initWithFrame:frame configuration:new_configuration(ws)];
+  if (!view) {
+    remove_bridge(ws);
+    return nil;
+  }
+  [view setTakesFileDrags:ws.drag_drop_handler];
+  [view setAllowsLinkPreview:YES];
+  [view setAllowsBackForwardNavigationGestures:NO];
+  if (@available(macOS 13.3, *)) [view setInspectable:YES];
+  ws.navigation_delegate = [[TWNavigationDelegate alloc] initWithState:&ws];
+  ws.ui_delegate = new_ui_delegate(ws);
+  [view setNavigationDelegate:ws.navigation_delegate];
+  [view setUIDelegate:ws.ui_delegate];
+  return view;
+}
+
+result<> load(WKWebView* view, std::string_view href) {
+  NSURL* url = [NSURL URLWithString:ns(href)];
+  if (!url) return fail("WebKit cannot load " + std::string(href));
+  [view loadRequest:[NSURLRequest requestWithURL:url]];
+  return {};
+}
+
+}  // namespace shell::cocoa
