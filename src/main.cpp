@@ -4,6 +4,7 @@
 
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "shell/startup_trace.h"
 #include "shell/thread.h"
 #include "src/context.h"
 #include "src/window.h"
@@ -13,6 +14,7 @@ constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 }
 
 int main() {
+  shell::trace_startup("main");
   auto builder = shell::app_builder::with_defaults().setup(setup_main_window);
   auto assets = make_asset_table();
 
@@ -24,6 +26,7 @@ int main() {
     std::fputs("building the application context failed\n", stderr);
     std::_Exit(101);
   }
+  shell::trace_startup("context built");
 
   auto ran = std::move(builder).run(std::move(*context));
   if (!ran) shell::fatal("could not start Tarnwicket Preview: " + ran.error().text);

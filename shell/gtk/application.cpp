@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/gtk/gtk_platform.h"
+#include "shell/startup_trace.h"
 
 namespace shell::gtk {
 
@@ -51,6 +52,7 @@ void on_activate(GApplication* application, gpointer data) {
       gtk_window_present(GTK_WINDOW(w->data));
     return;
   }
+  trace_startup("ready");
   loop->state->raise_ready(loop->state);
 }
 
@@ -64,6 +66,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   g_set_prgname(identifier.c_str());
   g_set_application_name(state->config.app.product_name.c_str());
   if (!gtk_init_check()) return fail("cannot open a display");
+  trace_startup("gtk initialised");
 
   auto application = gtk::adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS));
   if (!application) return fail("failed to create the application");
@@ -72,6 +75,9 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   state->native = std::move(native);
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
+  if constexpr (startup_trace_enabled)
+    g_signal_connect(application.get(), "startup",
+                     G_CALLBACK(+[](GApplication*, gpointer) { trace_startup("GApplication registered"); }), nullptr);
   // The system's quit (log-out, shut-down, kill): end at once with status 0,
   // without closing the window first, as the Quit command does.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP})

@@ -1,5 +1,6 @@
 // Shell windows on GTK: making one around its web view, its icon, closing it.
 #include "shell/gtk/gtk_platform.h"
+#include "shell/startup_trace.h"
 
 #include <string>
 #include <vector>
@@ -64,6 +65,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   GtkWidget* window = gtk_application_window_new(application_);
   if (!window) return fail("failed to create window");
   ws->window = GTK_WINDOW(window);
+  trace_startup("window made");
   gtk_window_set_title(ws->window, spec.title.c_str());
   gtk_window_set_default_size(ws->window, logical(spec.content_size.width), logical(spec.content_size.height));
   gtk_window_set_resizable(ws->window, TRUE);
@@ -73,6 +75,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
     gtk_window_destroy(ws->window);
     return fail("failed to create webview: WebKit made no web view");
   }
+  trace_startup("web view made");
   if (spec.min_content_size)
     gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
                                 logical(spec.min_content_size->height));
@@ -90,6 +93,13 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   window_id id = ws->id;
   windows_.emplace(id, std::move(ws));
   load(view, href.c_str());
+  trace_startup("load requested");
+  if constexpr (startup_trace_enabled)
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_COMMITTED) trace_startup("first byte");
+                       if (event == WEBKIT_LOAD_FINISHED) trace_startup("page loaded");
+                     }),
+                     nullptr);
   return id;
 }
 
