@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/gtk/gtk_platform.h"
+#include "shell/render_path.h"
 #include "shell/startup_trace.h"
 
 namespace shell::gtk {
@@ -65,6 +66,11 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   const std::string& identifier = state->config.app.identifier;
   g_set_prgname(identifier.c_str());
   g_set_application_name(state->config.app.product_name.c_str());
+  // Set while this is the only thread (setenv is not safe beside readers of
+  // the environment), and before GTK and WebKit read them.
+  for (const auto& [name, value] : choose_render_path(read_gl_report()).environment)
+    g_setenv(name.c_str(), value.c_str(), FALSE);
+  trace_startup("render path chosen");
   if (!gtk_init_check()) return fail("cannot open a display");
   trace_startup("gtk initialised");
 
