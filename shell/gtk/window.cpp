@@ -60,7 +60,25 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   ws->label = spec.label;
   ws->on_navigation = std::move(spec.on_navigation);
   ws->on_new_window = std::move(spec.on_new_window);
-  ws->icon = spec.icon;
+  ws->icon = std::move(spec.icon);
+
+  // The first page is asked for before the window is made: WebKit starts its
+  // processes meanwhile, and the page arrives sooner.
+  WebKitWebView* view = new_web_view(*ws, spec);
+  if (!view) return fail("failed to create webview: WebKit made no web view");
+  trace_startup("web view made");
+  std::string href(spec.first_page.href());
+  load(view, href.c_str());
+  trace_startup("load requested");
+  if constexpr (startup_trace_enabled)
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_COMMITTED) trace_startup("first byte");
+                       if (event == WEBKIT_LOAD_FINISHED) trace_startup("page loaded");
+                     }),
+                     nullptr);
+  if (spec.min_content_size)
+    gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
+                                logical(spec.min_content_size->height));
 
   GtkWidget* window = gtk_application_window_new(application_);
   if (!window) return fail("failed to create window");
@@ -70,16 +88,6 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   gtk_window_set_default_size(ws->window, logical(spec.content_size.width), logical(spec.content_size.height));
   gtk_window_set_resizable(ws->window, TRUE);
 
-  WebKitWebView* view = new_web_view(*ws, spec);
-  if (!view) {
-    gtk_window_destroy(ws->window);
-    return fail("failed to create webview: WebKit made no web view");
-  }
-  trace_startup("web view made");
-  if (spec.min_content_size)
-    gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
-                                logical(spec.min_content_size->height));
-
   window_state* raw = ws.get();
   g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), raw);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), raw);
@@ -88,18 +96,10 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   gtk_window_set_child(ws->window, GTK_WIDGET(view));
   gtk_window_present(ws->window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
+  trace_startup("window shown");
 
-  std::string href(spec.first_page.href());
   window_id id = ws->id;
   windows_.emplace(id, std::move(ws));
-  load(view, href.c_str());
-  trace_startup("load requested");
-  if constexpr (startup_trace_enabled)
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
-                       if (event == WEBKIT_LOAD_COMMITTED) trace_startup("first byte");
-                       if (event == WEBKIT_LOAD_FINISHED) trace_startup("page loaded");
-                     }),
-                     nullptr);
   return id;
 }
 
