@@ -79,9 +79,6 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   auto native = std::make_unique<gtk::gtk_platform>(*state, application.get());
   gtk::loop_data loop{state, native.get()};
   state->native = std::move(native);
-  // WebKit's network process starts up while the application registers and
-  // its window is made.
-  loop.native->network_session();
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
   if constexpr (startup_trace_enabled)
