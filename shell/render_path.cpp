@@ -67,6 +67,17 @@ render_choice choose_render_path(const gl_report& report) {
   // process; a user who forced compositing keeps it.
   if (!report.webkit_disable_compositing_mode && !report.webkit_force_compositing_mode)
     choice.environment.emplace_back("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+  // With cairo drawing the window and WebKit not compositing, nothing uses
+  // GDK's GL, yet GDK sets it up on llvmpipe when it opens the display (0.1 s
+  // here). Its switch is GDK_DEBUG=gl-disable up to GTK 4.14; later versions
+  // moved it, and are left as they are.
+  bool cairo = !report.gsk_renderer || *report.gsk_renderer == "cairo";
+  bool composited = report.webkit_disable_compositing_mode
+                        ? report.webkit_disable_compositing_mode->empty() || *report.webkit_disable_compositing_mode == "0"
+                        : report.webkit_force_compositing_mode.has_value();
+  bool gdk_debug_switch = report.gtk_major == 4 && report.gtk_minor < 16;
+  if (cairo && !composited && !report.gdk_debug && gdk_debug_switch)
+    choice.environment.emplace_back("GDK_DEBUG", "gl-disable");
   return choice;
 }
 
@@ -90,6 +101,7 @@ gl_report read_gl_report(const std::filesystem::path& dev_dri, const std::filesy
   report.gsk_renderer = variable(getenv, "GSK_RENDERER");
   report.webkit_disable_compositing_mode = variable(getenv, "WEBKIT_DISABLE_COMPOSITING_MODE");
   report.webkit_force_compositing_mode = variable(getenv, "WEBKIT_FORCE_COMPOSITING_MODE");
+  report.gdk_debug = variable(getenv, "GDK_DEBUG");
   return report;
 }
 

@@ -31,6 +31,11 @@ struct gl_report {
   std::optional<std::string> gsk_renderer;
   std::optional<std::string> webkit_disable_compositing_mode;
   std::optional<std::string> webkit_force_compositing_mode;
+  std::optional<std::string> gdk_debug;
+  // The GTK the program runs with (0.0 when unknown): GDK's switch for its
+  // own GL is not the same in every version.
+  unsigned gtk_major = 0;
+  unsigned gtk_minor = 0;
 };
 
 enum class gl_kind { hardware, software };
@@ -47,11 +52,14 @@ struct render_choice {
 gl_kind gl_kind_of(const gl_report& report);
 
 // On software GL, GTK's cairo renderer and WebKit's non-composited path, each
-// unless the user has set that variable (or forced compositing) already.
+// unless the user has set that variable (or forced compositing) already; and
+// where both are in force, GDK without GL of its own, unless the user has set
+// GDK_DEBUG.
 render_choice choose_render_path(const gl_report& report);
 
 // Reads the render nodes under `dev_dri` (their drivers from `sys_class_drm`)
-// and the variables through `getenv`. Cheap: no GL is loaded.
+// and the variables through `getenv`. Cheap: no GL is loaded. The GTK version
+// is the caller's to fill in.
 gl_report read_gl_report(const std::filesystem::path& dev_dri, const std::filesystem::path& sys_class_drm,
                          const std::function<const char*(const char*)>& getenv);
 

@@ -17,7 +17,8 @@ using shell::gl_report;
 using shell::render_node;
 using env = std::vector<std::pair<std::string, std::string>>;
 
-const env software_defaults = {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}};
+const env software_defaults = {
+    {"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}, {"GDK_DEBUG", "gl-disable"}};
 
 std::string show(const env& e) {
   if (e.empty()) return "nothing (the GL defaults)";
@@ -26,9 +27,12 @@ std::string show(const env& e) {
   return text;
 }
 
+// On Debian 12's GTK 4.8 unless a case says otherwise.
 gl_report nodes(std::vector<render_node> list) {
   gl_report r;
   r.render_nodes = std::move(list);
+  r.gtk_major = 4;
+  r.gtk_minor = 8;
   return r;
 }
 
@@ -74,19 +78,35 @@ TEST(RenderPath, ChosenFromTheDriverReport) {
       {"GALLIUM_DRIVER=softpipe", with(nodes({amd}), [](auto& r) { r.gallium_driver = "softpipe"; }),
        software_defaults},
       {"GALLIUM_DRIVER=zink is still the GPU", with(nodes({amd}), [](auto& r) { r.gallium_driver = "zink"; }), {}},
+      // A GL renderer chosen by the user keeps GDK's GL.
       {"the user's GSK_RENDERER wins", with(nodes({}), [](auto& r) { r.gsk_renderer = "ngl"; }),
        {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
       {"the user's GSK_RENDERER wins even when empty", with(nodes({}), [](auto& r) { r.gsk_renderer = ""; }),
        {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
-      {"the user's WEBKIT_DISABLE_COMPOSITING_MODE wins",
+      {"the user's GSK_RENDERER=cairo still lets GDK go without GL",
+       with(nodes({}), [](auto& r) { r.gsk_renderer = "cairo"; }),
+       {{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}, {"GDK_DEBUG", "gl-disable"}}},
+      // WebKit's compositing draws through GDK's GL: kept where the user wants it.
+      {"the user's WEBKIT_DISABLE_COMPOSITING_MODE=0 wins",
        with(nodes({}), [](auto& r) { r.webkit_disable_compositing_mode = "0"; }), {{"GSK_RENDERER", "cairo"}}},
+      {"the user's WEBKIT_DISABLE_COMPOSITING_MODE=1 is kept",
+       with(nodes({}), [](auto& r) { r.webkit_disable_compositing_mode = "1"; }),
+       {{"GSK_RENDERER", "cairo"}, {"GDK_DEBUG", "gl-disable"}}},
       {"the user's WEBKIT_FORCE_COMPOSITING_MODE wins",
        with(nodes({}), [](auto& r) { r.webkit_force_compositing_mode = "1"; }), {{"GSK_RENDERER", "cairo"}}},
-      {"both set by the user", with(nodes({}), [](auto& r) {
+      {"the user's GDK_DEBUG wins", with(nodes({}), [](auto& r) { r.gdk_debug = "misc"; }),
+       {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
+      {"all three set by the user", with(nodes({}), [](auto& r) {
          r.gsk_renderer = "gl";
          r.webkit_disable_compositing_mode = "1";
+         r.gdk_debug = "";
        }),
        {}},
+      // GTK 4.16 moved GDK's GL switch out of GDK_DEBUG.
+      {"GTK 4.16 gets no GDK_DEBUG", with(nodes({}), [](auto& r) { r.gtk_minor = 16; }),
+       {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
+      {"an unknown GTK gets no GDK_DEBUG", with(nodes({}), [](auto& r) { r.gtk_major = r.gtk_minor = 0; }),
+       {{"GSK_RENDERER", "cairo"}, {"WEBKIT_DISABLE_COMPOSITING_MODE", "1"}}},
       {"on a GPU the user's GSK_RENDERER changes nothing of ours",
        with(nodes({intel}), [](auto& r) { r.gsk_renderer = "cairo"; }), {}},
   };
@@ -173,12 +193,14 @@ TEST_F(GlReportReading, TakesTheUsersVariables) {
                       {"GALLIUM_DRIVER", "llvmpipe"},
                       {"GSK_RENDERER", ""},
                       {"WEBKIT_DISABLE_COMPOSITING_MODE", "0"},
-                      {"WEBKIT_FORCE_COMPOSITING_MODE", "1"}});
+                      {"WEBKIT_FORCE_COMPOSITING_MODE", "1"},
+                      {"GDK_DEBUG", "misc"}});
   EXPECT_EQ(report.libgl_always_software, "1");
   EXPECT_EQ(report.gallium_driver, "llvmpipe");
   EXPECT_EQ(report.gsk_renderer, "") << "a variable set to nothing is still the user's";
   EXPECT_EQ(report.webkit_disable_compositing_mode, "0");
   EXPECT_EQ(report.webkit_force_compositing_mode, "1");
+  EXPECT_EQ(report.gdk_debug, "misc");
   auto unset = read();
   EXPECT_FALSE(unset.gsk_renderer.has_value()) << "an unset GSK_RENDERER was read as set";
   EXPECT_FALSE(unset.libgl_always_software.has_value());
