@@ -171,6 +171,7 @@ def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str,
     # the other programs must not live under /tmp.
     session = harness.Session(programs[0][1], scenario, outdir)
     results: dict[str, list[dict]] = {name: [] for name, _ in programs}
+    load_before = os.getloadavg()[0]
     try:
         session.start()
         pin = spki_hash(os.path.join(outdir, "tls", "server.crt"))
@@ -186,6 +187,7 @@ def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str,
     finally:
         session.stop()
     report(results, rounds)
+    print(f"\n1-minute load average: {load_before:.2f} at the start, {os.getloadavg()[0]:.2f} at the end")
     return 0
 
 
@@ -233,6 +235,8 @@ def main() -> int:
                              "(repeatable)")
     parser.add_argument("--show-tree", action="store_true",
                         help="print each start's processes with their PSS")
+    parser.add_argument("--quiet-below", type=float, metavar="LOAD",
+                        help="first wait (up to 40 min) until the 1-minute load average is below LOAD")
     parser.add_argument("--inside", nargs="*", help=argparse.SUPPRESS)
     options = parser.parse_args()
 
@@ -259,6 +263,11 @@ def main() -> int:
             parser.error(f"unknown peer {p!r}")
     programs += [(p, p) for p in install_peers(wanted)]
 
+    if options.quiet_below is not None:
+        deadline = time.monotonic() + 40 * 60
+        while os.getloadavg()[0] >= options.quiet_below and time.monotonic() < deadline:
+            print(f"waiting for a quiet machine: load {os.getloadavg()[0]:.2f}", flush=True)
+            time.sleep(30)
     try:
         harness.prepare_outdir(outdir)
         command = harness.sandbox_command(
