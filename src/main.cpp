@@ -4,6 +4,7 @@
 
 #include "shell/app.h"
 #include "shell/fatal.h"
+#include "shell/startup_trace.h"
 #include "shell/thread.h"
 #include "src/context.h"
 #include "src/lifecycle.h"
@@ -14,6 +15,7 @@ constexpr std::size_t context_thread_stack = 8 * 1024 * 1024;
 }
 
 int main() {
+  shell::trace_startup("main");
   auto builder = shell::app_builder::with_defaults().setup(setup_main_window);
   auto assets = make_asset_table();
 
@@ -25,6 +27,7 @@ int main() {
     std::fputs("building the application context failed\n", stderr);
     std::_Exit(101);
   }
+  shell::trace_startup("context built");
 
   run_application(std::move(builder), std::move(*context));
 }

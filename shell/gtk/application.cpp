@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "shell/gtk/gtk_platform.h"
+#include "shell/render_path.h"
+#include "shell/startup_trace.h"
 
 namespace shell::gtk {
 
@@ -70,6 +72,7 @@ void on_activate(GApplication* application, gpointer data) {
     loop->native->reopen();
     return;
   }
+  trace_startup("ready");
   loop->state->raise_ready(loop->state);
   // Launching is over: come to the front with the window focused.
   if (loop->state->activation.activate_at_launch)
@@ -86,7 +89,16 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   const std::string& identifier = state->config.app.identifier;
   g_set_prgname(identifier.c_str());
   g_set_application_name(state->config.app.product_name.c_str());
+  // Set while this is the only thread (setenv is not safe beside readers of
+  // the environment), and before GTK and WebKit read them.
+  gl_report report = read_gl_report();
+  report.gtk_major = gtk_get_major_version();
+  report.gtk_minor = gtk_get_minor_version();
+  for (const auto& [name, value] : choose_render_path(report).environment)
+    g_setenv(name.c_str(), value.c_str(), FALSE);
+  trace_startup("render path chosen");
   if (!gtk_init_check()) return fail("cannot open a display");
+  trace_startup("gtk initialised");
   // The installed icon is named after the application id, as the launcher
   // entry is; Wayland compositors find it by the app id alone.
   gtk_window_set_default_icon_name(identifier.c_str());
@@ -104,6 +116,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
     g_clear_error(&error);
     return fail(text);
   }
+  trace_startup("GApplication registered");
   bool second_launch = g_application_get_is_remote(G_APPLICATION(application.get()));
   if (!second_launch)
     if (auto menu = state->install_application_menu(); !menu) return menu;

@@ -4,6 +4,7 @@
 
 #include "shell/decisions.h"
 #include "shell/gtk/gtk_platform.h"
+#include "shell/startup_trace.h"
 #include "shell/web_view_policy.h"
 
 namespace shell::gtk {
@@ -203,6 +204,7 @@ WebKitNetworkSession* gtk_platform::network_session() {
     g_mkdir_with_parents(data.c_str(), 0700);
     g_mkdir_with_parents(cache.c_str(), 0700);
     session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    trace_startup("network session made");
     register_asset_scheme(*this);
     std::string cookies = data + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),

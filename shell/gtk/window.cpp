@@ -1,6 +1,7 @@
 // Shell windows on GTK: making one around its web view and the menu bar, its
 // icon, closing it.
 #include "shell/gtk/gtk_platform.h"
+#include "shell/startup_trace.h"
 
 #include <string>
 #include <vector>
@@ -65,22 +66,32 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   ws->label = spec.label;
   ws->on_navigation = std::move(spec.on_navigation);
   ws->on_new_window = std::move(spec.on_new_window);
-  ws->icon = spec.icon;
+  ws->icon = std::move(spec.icon);
+
+  // The first page is asked for before the window is made: WebKit starts its
+  // processes meanwhile, and the page arrives sooner.
+  WebKitWebView* view = new_web_view(*ws, spec);
+  if (!view) return fail("failed to create webview: WebKit made no web view");
+  trace_startup("web view made");
+  std::string href(spec.first_page.href());
+  load(view, href.c_str());
+  trace_startup("load requested");
+  if constexpr (startup_trace_enabled)
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_COMMITTED) trace_startup("first byte");
+                       if (event == WEBKIT_LOAD_FINISHED) trace_startup("page loaded");
+                     }),
+                     nullptr);
+  if (spec.min_content_size)
+    gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
+                                logical(spec.min_content_size->height));
 
   GtkWidget* window = gtk_application_window_new(application_);
   if (!window) return fail("failed to create window");
   ws->window = GTK_WINDOW(window);
+  trace_startup("window made");
   gtk_window_set_title(ws->window, spec.title.c_str());
   gtk_window_set_resizable(ws->window, TRUE);
-
-  WebKitWebView* view = new_web_view(*ws, spec);
-  if (!view) {
-    gtk_window_destroy(ws->window);
-    return fail("failed to create webview: WebKit made no web view");
-  }
-  if (spec.min_content_size)
-    gtk_widget_set_size_request(GTK_WIDGET(view), logical(spec.min_content_size->width),
-                                logical(spec.min_content_size->height));
 
   window_state* raw = ws.get();
   g_signal_connect(window, "realize", G_CALLBACK(on_window_realize), raw);
@@ -97,11 +108,10 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   gtk_window_set_default_size(ws->window, width, logical(spec.content_size.height) + menu_bar_height(ws->window, width));
   gtk_window_present(ws->window);
   gtk_widget_grab_focus(GTK_WIDGET(view));
+  trace_startup("window shown");
 
-  std::string href(spec.first_page.href());
   window_id id = ws->id;
   windows_.emplace(id, std::move(ws));
-  load(view, href.c_str());
   return id;
 }
 

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: Tarnwicket Preview beside surf and `chromium --app`.
+
+Every program opens the same stand-in platform page inside the end-to-end
+sandbox (tests/e2e/harness.py: private network, Xvfb + openbox, test CA), with
+a fresh home for each start, in rotation (A B C, A B C, ...). For each start it
+measures
+  - first request: from just before exec to the platform's first request;
+  - PSS: the sum of Pss in /proc/PID/smaps_rollup over the program's whole
+    process tree, 2 s after the page's script reported that it was drawn;
+and prints the medians and the ratios of each Tarnwicket build to the peers.
+
+    bench/startup.py                        # builds the traced variant, 5 rounds
+    bench/startup.py --binary before=build/main/src/tarnwicket-desktop --binary after=...
+
+Without --binary it builds the program with TARNWICKET_TRACE_STARTUP=ON in
+build/startup-trace and also prints the median time of each trace mark.
+The peers (surf, chromium) are installed here with apt-get when missing and
+run as root; otherwise they are skipped with a note. It is not part of the
+test command: the figures depend on the machine and on its load.
+"""
+
+from __future__ import annotations
+
+import argparse
+import base64
+import hashlib
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+E2E = os.path.join(ROOT, "tests", "e2e")
+sys.path.insert(0, E2E)
+sys.dont_write_bytecode = True
+
+import harness  # noqa: E402
+from scenarios_startup_render import DRAWN_PAGE  # noqa: E402
+
+PEER_PACKAGES = {"surf": "surf", "chromium": "chromium"}
+PLATFORM_URL = f"https://{harness.PLATFORM_HOST}/"
+TRACE_PREFIX = "tarnwicket-trace "
+SETTLE = 2.0
+START_TIMEOUT = 60.0
+
+
+# --------------------------------------------------------------------------
+# Set-up, outside the sandbox
+
+def install_peers(wanted: list[str]) -> list[str]:
+    """The peers that can run; installs missing ones when running as root."""
+    missing = [p for p in wanted if not shutil.which(p)]
+    if missing and os.geteuid() == 0:
+        packages = [PEER_PACKAGES[p] for p in missing]
+        print(f"installing {' '.join(packages)} for the comparison", flush=True)
+        env = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+        subprocess.run(["apt-get", "update", "-qq"], check=True, env=env)
+        subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", *packages],
+                       check=True, env=env)
+    present = [p for p in wanted if shutil.which(p)]
+    for p in wanted:
+        if p not in present:
+            print(f"note: {p} is not installed (run as root to install it); it is left out",
+                  flush=True)
+    return present
+
+
+def build_traced(build_dir: str) -> str:
+    """The program with the start-up trace built in, in a build dir of its own."""
+    cmake = shutil.which("cmake") or "cmake"
+    subprocess.run(["nice", cmake, "-S", ROOT, "-B", build_dir, "-G", "Ninja",
+                    "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTARNWICKET_TESTS=OFF",
+                    "-DTARNWICKET_BENCH=OFF", "-DTARNWICKET_TRACE_STARTUP=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["nice", cmake, "--build", build_dir, "-j2", "--target", "tarnwicket-desktop"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "src", "tarnwicket-desktop")
+
+
+# --------------------------------------------------------------------------
+# Inside the sandbox
+
+def spki_hash(certificate: str) -> str:
+    """Chromium's pin for the stand-ins' key: it keeps its own trust store and
+    does not read the system CA bundle that the sandbox extends."""
+    der = subprocess.run(
+        f"openssl x509 -in {certificate} -pubkey -noout | openssl pkey -pubin -outform der",
+        shell=True, check=True, capture_output=True).stdout
+    return base64.b64encode(hashlib.sha256(der).digest()).decode()
+
+
+def command_for(name: str, target: str, home: str, pin: str) -> list[str]:
+    if name == "surf":
+        return [shutil.which("surf"), PLATFORM_URL]
+    if name == "chromium":
+        # GPU flags stay default; only what would reach the network or the
+        # profile on a first run is switched off. Inside the sandbox the
+        # program is root, which chromium runs only without its own sandbox.
+        return [shutil.which("chromium"), "--no-sandbox", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                f"--user-data-dir={home}/chromium-profile",
+                f"--ignore-certificate-errors-spki-list={pin}", f"--app={PLATFORM_URL}"]
+    return [target]
+
+
+def tree_pss_kib(root: int, show: bool = False) -> int:
+    table = harness._process_table()
+    children: dict[int, list[int]] = {}
+    for pid, (ppid, _, _) in table.items():
+        children.setdefault(ppid, []).append(pid)
+    total, stack = 0, [(root, 0)]
+    while stack:
+        pid, depth = stack.pop()
+        stack.extend((child, depth + 1) for child in children.get(pid, []))
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                m = re.search(r"^Pss:\s+(\d+) kB", f.read(), re.M)
+                pss = int(m.group(1)) if m else 0
+        except OSError:
+            continue
+        total += pss
+        if show:
+            print(f"    {pss / 1024:6.1f} MiB {'  ' * depth}{table[pid][2][:100]}", flush=True)
+    return total
+
+
+def one_start(session: harness.Session, name: str, target: str, n: int, pin: str,
+              show_tree: bool, extra_env: dict[str, str]) -> dict:
+    # A fresh home; what an earlier start left running has ended.
+    if not harness.wait_until(lambda: not harness.other_processes(session.harness_pids()), 10):
+        session.end_leftover_processes()
+    session.home = os.path.join(session.outdir, f"home-{n}")
+    os.makedirs(session.home)
+    session.starts = n
+    session.requests.run = n
+    argv = command_for(name, target, session.home, pin)
+    run_dir = os.path.join(session.outdir, f"start-{n}-{name}")
+    began = time.monotonic()
+    app = harness.App(argv[0], argv[1:], {**session.app_env, **extra_env}, run_dir)
+    session.app = app
+    try:
+        first = session.requests.wait_for(
+            lambda r: r.server == harness.PLATFORM_HOST and r.path == "/", START_TIMEOUT, run=n)
+        drawn = session.requests.wait_for(
+            lambda r: r.path == "/report" and r.param("drawn") == "yes", START_TIMEOUT, run=n)
+        if not first or not drawn:
+            raise RuntimeError(f"{name} did not {'request' if not first else 'draw'} the page "
+                               f"within {START_TIMEOUT:g} s (see {run_dir})")
+        time.sleep(SETTLE)
+        pss = tree_pss_kib(app.proc.pid, show_tree)
+    finally:
+        harness.stop_process_group(app.proc, grace=5)
+        session.end_leftover_processes()
+    trace = {}
+    for line in app.stderr.splitlines():
+        if line.startswith(TRACE_PREFIX):
+            ms, _, mark = line[len(TRACE_PREFIX):].strip().partition(" ")
+            trace.setdefault(mark, float(ms))
+    return {"first": first.at - began, "pss": pss / 1024, "trace": trace}
+
+
+def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str,
+               show_tree: bool, extra_env: dict[str, str]) -> int:
+    scenario = harness.Scenario(name="startup_benchmark", steps=[], pages={"/": DRAWN_PAGE})
+    # The session keeps its binary's dir visible under the sandbox's own /tmp;
+    # the other programs must not live under /tmp.
+    session = harness.Session(programs[0][1], scenario, outdir)
+    results: dict[str, list[dict]] = {name: [] for name, _ in programs}
+    load_before = os.getloadavg()[0]
+    try:
+        session.start()
+        pin = spki_hash(os.path.join(outdir, "tls", "server.crt"))
+        n = 0
+        for r in range(rounds):
+            for name, target in programs:
+                n += 1
+                got = one_start(session, name, target, n, pin, show_tree,
+                                {} if name in PEER_PACKAGES else extra_env)
+                results[name].append(got)
+                print(f"round {r + 1} {name:>10}: first request {got['first']:.3f} s, "
+                      f"PSS {got['pss']:.0f} MiB", flush=True)
+    finally:
+        session.stop()
+    report(results, rounds)
+    print(f"\n1-minute load average: {load_before:.2f} at the start, {os.getloadavg()[0]:.2f} at the end")
+    return 0
+
+
+def report(results: dict[str, list[dict]], rounds: int) -> None:
+    medians = {name: (statistics.median(r["first"] for r in runs),
+                      statistics.median(r["pss"] for r in runs)) for name, runs in results.items()}
+    print(f"\nmedians of {rounds} starts each (first request: exec to the platform's first "
+          f"request; PSS: whole process tree {SETTLE:g} s after the page was drawn)")
+    print(f"{'':>12} {'first request':>14} {'PSS':>9}")
+    for name, (first, pss) in medians.items():
+        print(f"{name:>12} {first:>12.3f} s {pss:>5.0f} MiB")
+    peers = [p for p in ("surf", "chromium") if p in medians]
+    ours = [n for n in medians if n not in peers]
+    if peers:
+        print("\nratios (ours / peer; below 1.0 is better)")
+        for name in ours:
+            for peer in peers:
+                print(f"{name:>12} / {peer:<9} time {medians[name][0] / medians[peer][0]:.2f}  "
+                      f"memory {medians[name][1] / medians[peer][1]:.2f}")
+    for name in ours:
+        marks: dict[str, list[float]] = {}
+        for run in results[name]:
+            for mark, ms in run["trace"].items():
+                marks.setdefault(mark, []).append(ms)
+        if marks:
+            print(f"\nstart-up trace of {name}, median ms since exec:")
+            for mark, values in sorted(marks.items(), key=lambda kv: statistics.median(kv[1])):
+                print(f"  {statistics.median(values):8.1f}  {mark}")
+
+
+# --------------------------------------------------------------------------
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", action="append", default=[], metavar="[LABEL=]PATH",
+                        help="a tarnwicket-desktop to measure (repeatable); default: the traced "
+                             "build of this source tree")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--peers", default="surf,chromium",
+                        help="comma-separated peers to compare with (surf, chromium, or none)")
+    parser.add_argument("--outdir", default=os.path.join(ROOT, "build", "startup-bench"))
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="a variable for the Tarnwicket builds only, to compare a toolkit setting "
+                             "(repeatable)")
+    parser.add_argument("--show-tree", action="store_true",
+                        help="print each start's processes with their PSS")
+    parser.add_argument("--quiet-below", type=float, metavar="LOAD",
+                        help="first wait (up to 40 min) until the 1-minute load average is below LOAD")
+    parser.add_argument("--inside", nargs="*", help=argparse.SUPPRESS)
+    options = parser.parse_args()
+
+    outdir = os.path.abspath(options.outdir)
+    if options.inside is not None:
+        programs = [tuple(p.split("=", 1)) for p in options.inside]
+        extra = dict(e.split("=", 1) for e in options.env)
+        return run_inside(programs, options.rounds, outdir, options.show_tree, extra)
+
+    programs: list[tuple[str, str]] = []
+    for spec in options.binary:
+        label, _, path = spec.rpartition("=")
+        programs.append((label or "tarnwicket", os.path.abspath(path)))
+    if not programs:
+        programs.append(("tarnwicket",
+                         build_traced(os.path.join(ROOT, "build", "startup-trace"))))
+    for _, path in programs:
+        if not os.access(path, os.X_OK):
+            print(f"{path} is not an executable program", file=sys.stderr)
+            return 2
+    wanted = [p for p in options.peers.split(",") if p and p != "none"]
+    for p in wanted:
+        if p not in PEER_PACKAGES:
+            parser.error(f"unknown peer {p!r}")
+    programs += [(p, p) for p in install_peers(wanted)]
+
+    if options.quiet_below is not None:
+        deadline = time.monotonic() + 40 * 60
+        while os.getloadavg()[0] >= options.quiet_below and time.monotonic() < deadline:
+            print(f"waiting for a quiet machine: load {os.getloadavg()[0]:.2f}", flush=True)
+            time.sleep(30)
+    try:
+        harness.prepare_outdir(outdir)
+        command = harness.sandbox_command(
+            [sys.executable, os.path.abspath(__file__), "--rounds", str(options.rounds),
+             "--outdir", outdir, *(["--show-tree"] if options.show_tree else []),
+             *[f"--env={e}" for e in options.env], "--inside", *[f"{n}={t}" for n, t in programs]])
+    except harness.SandboxError as e:
+        print(e, file=sys.stderr)
+        return 2
+    print(f"rotation: {' '.join(n for n, _ in programs)}; {options.rounds} rounds", flush=True)
+    sys.stdout.flush()
+    os.execv(command[0], command)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

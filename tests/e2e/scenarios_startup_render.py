@@ -1,0 +1,87 @@
+"""The window draws its page: on this machine's GL, whatever path the program
+chose for it, the page's own colours reach the screen (not a blank or black
+window). The start-up benchmark (bench/startup.py) uses the same page."""
+
+from __future__ import annotations
+
+import os
+import subprocess
+import time
+
+from harness import (WINDOW_TITLE, Scenario, ScenarioFailed, Step, expect_first_request,
+                     expect_report, expect_window, page, screenshot, tool)
+
+# A colour no default background has, over the whole page but a band at the
+# top, whose colour differs, so a page drawn shifted or only in part shows too.
+PAGE_COLOUR = (23, 161, 97)
+BAND_COLOUR = (201, 44, 122)
+BAND_HEIGHT = 120
+
+DRAWN_PAGE = page(
+    title="Tarnwicket stand-in",
+    body=(f"<div style='position:fixed;inset:0;background:rgb{PAGE_COLOUR}'></div>"
+          f"<div style='position:fixed;left:0;right:0;top:0;height:{BAND_HEIGHT}px;"
+          f"background:rgb{BAND_COLOUR}'></div>"),
+    # Two frames later the page has been painted at least once.
+    script="requestAnimationFrame(() => requestAnimationFrame(() => report('drawn', 'yes')));")
+
+
+def _pixel(shot: str, x: int, y: int) -> tuple[int, ...] | None:
+    done = subprocess.run([tool("convert"), shot, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                          capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+    text = done.stdout.strip()
+    if done.returncode != 0 or "(" not in text:
+        return None
+    # "srgb(23,161,97)" or "srgba(...)"; values may be percentages on some versions.
+    values = text[text.index("(") + 1:text.rindex(")")].split(",")[:3]
+    try:
+        return tuple(round(float(v.rstrip("%")) * (2.55 if v.endswith("%") else 1)) for v in values)
+    except ValueError:
+        return None
+
+
+def expect_page_drawn(spots: list[tuple[int, int, tuple[int, int, int]]]) -> Step:
+    """The window's content, captured from the X server, has the page's colour
+    at each spot (page coordinates); the capture is kept as window.png."""
+    def action(s):
+        wid = s.app_window()
+        shot = os.path.join(s.outdir, "window.png")
+
+        def mismatches() -> list[str]:
+            s.display.x(tool("import"), "-window", wid, shot, timeout=20)
+            wrong = []
+            for x, y, want in spots:
+                got = _pixel(shot, x, y)
+                if got is None or any(abs(g - w) > 2 for g, w in zip(got, want)):
+                    wrong.append(f"({x}, {y}) was {'rgb' + str(got) if got else 'unreadable'}, "
+                                 f"expected rgb{want}")
+            return wrong
+        # The page has painted; the frame may reach the X server a little later.
+        wrong = mismatches()
+        deadline = time.monotonic() + 5
+        while wrong and time.monotonic() < deadline:
+            time.sleep(0.5)
+            wrong = mismatches()
+        if wrong:
+            raise ScenarioFailed("the window does not show the page: " + "; ".join(wrong))
+    return Step("the window shows the page's colours", action)
+
+
+SCENARIOS = [
+    Scenario(
+        name="render_window_draws_the_page",
+        pages={"/": DRAWN_PAGE},
+        steps=[
+            expect_window(title=WINDOW_TITLE, content_size=(1280, 860)),
+            expect_first_request("GET", "app.tarnwicket.pro", "/"),
+            expect_report("drawn", "yes"),
+            expect_page_drawn([
+                (20, 20, BAND_COLOUR),
+                (1260, BAND_HEIGHT - 10, BAND_COLOUR),
+                (20, BAND_HEIGHT + 10, PAGE_COLOUR),
+                (640, 430, PAGE_COLOUR),
+                (1260, 840, PAGE_COLOUR),
+            ]),
+            screenshot("screen"),
+        ]),
+]
