@@ -8,8 +8,8 @@ import os
 import subprocess
 import time
 
-from harness import (WINDOW_TITLE, Scenario, ScenarioFailed, Step, expect_first_request,
-                     expect_report, expect_window, page, screenshot, tool)
+from harness import (MENU_BAR_HEIGHT, WINDOW_TITLE, Scenario, ScenarioFailed, Step,
+                     expect_first_request, expect_report, expect_window, page, screenshot, tool)
 
 # A colour no default background has, over the whole page but a band at the
 # top, whose colour differs, so a page drawn shifted or only in part shows too.
@@ -51,7 +51,8 @@ def expect_page_drawn(spots: list[tuple[int, int, tuple[int, int, int]]]) -> Ste
             s.display.x(tool("import"), "-window", wid, shot, timeout=20)
             wrong = []
             for x, y, want in spots:
-                got = _pixel(shot, x, y)
+                # The menu bar is above the page in the window's capture.
+                got = _pixel(shot, x, y + MENU_BAR_HEIGHT)
                 if got is None or any(abs(g - w) > 2 for g, w in zip(got, want)):
                     wrong.append(f"({x}, {y}) was {'rgb' + str(got) if got else 'unreadable'}, "
                                  f"expected rgb{want}")
