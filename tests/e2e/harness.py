@@ -698,7 +698,9 @@ class Session:
     # Set-up and teardown
 
     def start(self) -> None:
-        enter_sandbox_namespaces(self.outdir, [os.path.dirname(self.binary)])
+        # The scenarios' own helper programs live beside this file.
+        enter_sandbox_namespaces(self.outdir, [os.path.dirname(self.binary),
+                                               os.path.dirname(os.path.abspath(__file__))])
         ca_crt, crt, key = make_certificates(os.path.join(self.outdir, "tls"))
         install_hosts_and_ca(os.path.join(self.outdir, "etc"), ca_crt)
         opener = self.scenario.opener
