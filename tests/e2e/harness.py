@@ -698,9 +698,12 @@ class Session:
     # Set-up and teardown
 
     def start(self) -> None:
-        # The scenarios' own helper programs live beside this file.
-        enter_sandbox_namespaces(self.outdir, [os.path.dirname(self.binary),
-                                               os.path.dirname(os.path.abspath(__file__))])
+        # The scenarios' own helper programs live beside this file, and a
+        # package to install (TARNWICKET_DEB) may be under /tmp as well.
+        keep = [os.path.dirname(self.binary), os.path.dirname(os.path.abspath(__file__))]
+        if os.path.isfile(os.environ.get("TARNWICKET_DEB", "")):
+            keep.append(os.path.dirname(os.path.abspath(os.environ["TARNWICKET_DEB"])))
+        enter_sandbox_namespaces(self.outdir, keep)
         ca_crt, crt, key = make_certificates(os.path.join(self.outdir, "tls"))
         install_hosts_and_ca(os.path.join(self.outdir, "etc"), ca_crt)
         opener = self.scenario.opener
