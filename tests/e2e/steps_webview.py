@@ -17,6 +17,8 @@ from harness import (HOST_ADDRESSES, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIME
                      tool, wait_until)
 
 
+SCENARIO_DIR = os.path.dirname(os.path.abspath(__file__))
+
 def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None = None) -> Step:
     """Presses and releases a mouse button (8 back, 9 forward; 4 and 5 turn the
     wheel) at page coordinates, optionally with modifier keys held."""
@@ -93,7 +95,9 @@ def expect_no_file_containing(marker: str, roots: tuple[str, ...] = ("/tmp",)) -
             for folder, _, files in os.walk(root):
                 for name in files:
                     path = os.path.join(folder, name)
-                    if os.path.islink(path) or path.startswith(s.outdir + "/tls"):
+                    # The scenarios themselves name the marker; the test CA is the harness's.
+                    if (os.path.islink(path) or path.startswith(s.outdir + "/tls")
+                            or path.startswith(SCENARIO_DIR + os.sep)):
                         continue
                     try:
                         with open(path, "rb") as f:
@@ -153,7 +157,7 @@ def choose_file_in_dialog(relative: str) -> Step:
     return Step(f"the user chooses {relative} in the file chooser", action)
 
 
-DRAG_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "drag_source.py")
+DRAG_SOURCE = os.path.join(SCENARIO_DIR, "drag_source.py")
 
 
 def drag_file_onto_page(relative: str, x: int, y: int) -> Step:
