@@ -136,6 +136,14 @@ def page(body: str = "", script: str = "", title: str = "Tarnwicket stand-in",
     return {"status": status, "headers": list(headers or []), "body": text}
 
 
+def remembers(value: str) -> str:
+    """A page script that keeps `value` in the page's local storage and reports
+    as `stored` what an earlier launch left there ('nothing' at first)."""
+    return ("const before = localStorage.getItem('tarnwicket-e2e');\n"
+            f"localStorage.setItem('tarnwicket-e2e', {json.dumps(value)});\n"
+            "report('stored', before === null ? 'nothing' : before);\n")
+
+
 @dataclasses.dataclass
 class Request:
     server: str          # the stand-in host whose address the request reached

@@ -5,17 +5,14 @@ signed in at the next start."""
 
 from __future__ import annotations
 
-from harness import WINDOW_TITLE, Scenario, expect_report, expect_request, expect_window, page
+from harness import (WINDOW_TITLE, Scenario, expect_report, expect_request, expect_window, page,
+                     remembers)
 from steps_install import (close_launched_window, expect_window_class, expect_window_icon,
                            install_package, launch_from_launcher, start_build, uninstall_package)
 
 # The platform signs the user in with a lasting cookie, and the page keeps a
 # value in local storage: both must outlive the package.
-REMEMBERS = """
-const before = localStorage.getItem('tarnwicket-e2e');
-localStorage.setItem('tarnwicket-e2e', 'kept from the installed program');
-report('stored', before === null ? 'nothing' : before);
-"""
+REMEMBERS = remembers('kept from the installed program')
 SESSION_COOKIE = "tw_session=installed-7"
 
 SCENARIOS = [

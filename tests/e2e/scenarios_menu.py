@@ -6,7 +6,7 @@ from __future__ import annotations
 
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, click, expect_exit,
                      expect_no_request, expect_report, expect_single_window, expect_window, page,
-                     press_key, restart, screenshot, settle, type_text)
+                     press_key, remembers, restart, screenshot, settle, type_text)
 from steps_menu import (expect_active, expect_running, expect_window_titled, expect_wm_state,
                         open_menu_bar, press_key_in, press_keys_in_turn, second_launch)
 
@@ -32,11 +32,7 @@ report('ready', document.activeElement === field ? 'focused' : 'not focused');
 """)
 
 # The page keeps a value in its local storage; Quit must let WebKit write it out.
-REMEMBERS = """
-const before = localStorage.getItem('tarnwicket-e2e');
-localStorage.setItem('tarnwicket-e2e', 'kept through Quit');
-report('stored', before === null ? 'nothing' : before);
-"""
+REMEMBERS = remembers('kept through Quit')
 
 SCENARIOS = [
     Scenario(

@@ -10,7 +10,7 @@ from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, close_window,
                      expect_no_cookie_on_first_request, expect_no_request,
                      expect_private_web_data, expect_report,
                      expect_request, expect_single_window, expect_stdout_empty, expect_window,
-                     page, restart)
+                     page, remembers, restart)
 
 REPORTS_VIEW_SIZE = """
 report('view', innerWidth + 'x' + innerHeight);
@@ -51,11 +51,7 @@ def starts_the_same(args: list[str]) -> Scenario:
 # The platform sets a lasting cookie and the page keeps a value in its local
 # storage: both must be there on the next launch, or the user would have to
 # sign in again each time.
-REMEMBERS = """
-const before = localStorage.getItem('tarnwicket-e2e');
-localStorage.setItem('tarnwicket-e2e', 'kept from the last launch');
-report('stored', before === null ? 'nothing' : before);
-"""
+REMEMBERS = remembers('kept from the last launch')
 SESSION_COOKIE = "tw_session=signed-in-42"
 
 SCENARIOS = [
