@@ -28,6 +28,7 @@ struct window_state {
   GtkWindow* window = nullptr;      // owned by GTK's toplevel list
   gobject_ptr<WebKitWebView> view;  // held until the window's state goes, so signals can be disconnected
   gobject_ptr<WebKitUserContentManager> content;  // the view's bridge
+  std::string current_uri;  // what the view shows or is loading, for a restart after a crash
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;

@@ -101,9 +101,33 @@ GtkWidget* open_related_window(WebKitWebView* opener) {
   return view;
 }
 
-// The web content process ended unexpectedly: show the page again.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  webkit_web_view_reload(view);
+// The page the view is showing or on its way to, kept for a restart.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent, gpointer data) {
+  if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) static_cast<window_state*>(data)->current_uri = uri;
+}
+
+// The web content process ended unexpectedly: show the page again, once
+// WebKit has finished with the ended process. A page that had not yet
+// committed has nothing to reload, so it is loaded again instead.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* restart = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)),
+                                                             static_cast<window_state*>(data)->current_uri);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer pending) -> gboolean {
+        auto& [shown, uri] = *static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
+        if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(shown)) || uri.empty())
+          webkit_web_view_reload(shown);
+        else
+          webkit_web_view_load_uri(shown, uri.c_str());
+        return G_SOURCE_REMOVE;
+      },
+      restart,
+      +[](gpointer pending) {
+        auto* done = static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
+        g_object_unref(done->first);
+        delete done;
+      });
 }
 
 // A page that fails to load shows nothing: no error page, no retry.
@@ -246,6 +270,7 @@ WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   g_signal_connect(view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), raw);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), raw);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), raw);
   connect_dialogs(view, ws);
   add_extra_buttons(view, ws);
   block_pinch_zoom(view);
