@@ -39,12 +39,8 @@ std::optional<std::string> gtk_platform::running_app_name() const {
 
 void gtk_platform::reopen() {
   bool has_visible_windows = false;
-  for (const auto& [id, ws] : windows_) {
-    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(ws->window));
-    bool minimised = surface && GDK_IS_TOPLEVEL(surface) &&
-                     (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
-    if (gtk_widget_get_visible(GTK_WIDGET(ws->window)) && !minimised) has_visible_windows = true;
-  }
+  for (const auto& [id, ws] : windows_)
+    if (gtk_widget_get_visible(GTK_WIDGET(ws->window)) && !is_minimised(ws->window)) has_visible_windows = true;
   if (!state_.reopen(has_visible_windows)) return;
   for (const auto& [id, ws] : windows_) gtk_window_present(ws->window);
 }

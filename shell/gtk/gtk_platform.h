@@ -106,6 +106,9 @@ void connect_dialogs(WebKitWebView* view, window_state& ws);
 GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
                             const rgba_image& icon);
 
+// window.cpp: whether the window is minimised (iconified) on screen.
+bool is_minimised(GtkWindow* window);
+
 // menu.cpp: the height the window's menu bar takes at `width`, 0 without one.
 int menu_bar_height(GtkWindow* window, int width);
 

@@ -58,12 +58,6 @@ void on_action_activate(GSimpleAction*, GVariant*, gpointer data) {
   target->platform->perform(target->action);
 }
 
-bool is_minimised(GtkWindow* window) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-  return surface && GDK_IS_TOPLEVEL(surface) &&
-         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
-}
-
 }  // namespace
 
 int menu_bar_height(GtkWindow* window, int width) {

@@ -59,6 +59,12 @@ int logical(double units) { return static_cast<int>(units + 0.5); }
 
 }  // namespace
 
+bool is_minimised(GtkWindow* window) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+  return surface && GDK_IS_TOPLEVEL(surface) &&
+         (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+}
+
 result<window_id> gtk_platform::create_window(window_spec spec) {
   auto ws = std::make_unique<window_state>();
   ws->owner = this;
