@@ -3,6 +3,15 @@
 // its key equivalent a lower-case character with a modifier mask.
 #include "shell/cocoa/cocoa_platform.h"
 
+// AppKit sends undo: and redo: along the responder chain (NSWindow and the
+// web view answer them through their undo managers) but declares neither
+// selector in its headers. Declared here, so that the Edit menu names them
+// like every other action and a misspelt action is still a compile error.
+@protocol TWUndoActions
+- (void)undo:(id)sender;
+- (void)redo:(id)sender;
+@end
+
 namespace shell::cocoa {
 namespace {
 

@@ -1,14 +1,17 @@
 // The Apple API that shell/cocoa uses, and only that, stated from Apple's
 // developer documentation so that the shell can be compiled on a machine
-// without the macOS SDK. One declaration per documented signature; each
-// carries the macOS release it appeared in (TW_MACOS), as the documentation
-// gives it. It is our statement, not Apple's headers: when the shell starts
-// using something new, add it here from the documentation page and review
-// the neighbouring declarations against it.
+// without the macOS SDK. One declaration per documented signature. It is our
+// statement, not Apple's headers: when the shell starts using something new,
+// add it here as Apple declares it (class, category or protocol, kinds,
+// ownership); check_apple_api.py holds every declaration against tables
+// generated from Apple's SDK headers (apple-api/) and fails on any that the
+// SDK does not have as written.
 //
-// Compiled as Objective-C++ with ARC on a non-Apple target, clang needs
-// -fobjc-runtime=macosx and -fblocks; the availability annotations are then
-// recorded but not enforced (the real SDK enforces them on a Mac).
+// WebKit declarations carry the marks of WebKit's own headers (TW_MACOS):
+// the same release where WebKit marks the declaration itself, none where it
+// takes its class's; apple-api/webkit-availability.tsv records them. AppKit
+// and Foundation marks come from the documentation. The syntax check reads
+// this header for a macOS target, so the marks are enforced as on a Mac.
 //
 // One deliberate difference: the delegate protocols list only the methods
 // the shell implements, and as required, where Apple's are optional. So a
@@ -90,7 +93,10 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 - (instancetype)initWithString:(NSString*)str;
 @end
 
-@interface NSNumber : NSObject
+@interface NSValue : NSObject
+@end
+
+@interface NSNumber : NSValue
 + (NSNumber*)numberWithBool:(BOOL)value;
 @property(readonly) BOOL boolValue;
 @property(readonly) double doubleValue;
@@ -239,6 +245,16 @@ enum : NSAutoresizingMaskOptions {
 @property NSAutoresizingMaskOptions autoresizingMask;
 - (NSPoint)convertPoint:(NSPoint)point fromView:(NSView*)view;
 - (BOOL)acceptsFirstMouse:(NSEvent*)event;
+@end
+
+// The shell never makes one: AppKit declares the cut, copy, paste and select
+// all actions here, which is where the Edit menu's selectors come from. The
+// web view answers them through the responder chain.
+@interface NSText : NSView
+- (void)cut:(id)sender;
+- (void)copy:(id)sender;
+- (void)paste:(id)sender;
+- (void)selectAll:(id)sender;
 @end
 
 typedef NSUInteger NSDragOperation;
@@ -401,18 +417,6 @@ extern "C" NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion TW_M
 
 extern "C" NSApplication* NSApp;
 
-// The editing actions the Edit menu sends along the responder chain. AppKit
-// documents them on the responders that answer them (NSText, NSResponder);
-// stated once here, where the menu can name them.
-@interface NSResponder (EditingActions)
-- (void)undo:(id)sender;
-- (void)redo:(id)sender;
-- (void)cut:(id)sender;
-- (void)copy:(id)sender;
-- (void)paste:(id)sender;
-- (void)selectAll:(id)sender;
-@end
-
 @interface NSRunningApplication : NSObject
 @property(class, readonly) NSRunningApplication* currentApplication;
 @property(readonly, copy) NSString* localizedName;
@@ -475,15 +479,18 @@ enum : NSBitmapFormat {
 
 @class WKWebView, WKWebViewConfiguration, WKNavigation, WKFrameInfo;
 
+TW_MACOS(10.11)
 @interface WKWebsiteDataStore : NSObject
 + (WKWebsiteDataStore*)defaultDataStore TW_MACOS(10.11);
 @end
 
+TW_MACOS(10.10)
 @interface WKPreferences : NSObject
-@property BOOL tabFocusesLinks TW_MACOS(10.12.3);
+@property BOOL tabFocusesLinks TW_MACOS(10.12.4);
 @property(getter=isElementFullscreenEnabled) BOOL elementFullscreenEnabled TW_MACOS(12.3);
 @end
 
+TW_MACOS(11.0)
 @interface WKContentWorld : NSObject
 @property(class, readonly) WKContentWorld* pageWorld TW_MACOS(11.0);
 @end
@@ -494,12 +501,14 @@ enum WKUserScriptInjectionTime : NSInteger {
 } TW_MACOS(10.10);
 typedef enum WKUserScriptInjectionTime WKUserScriptInjectionTime;
 
+TW_MACOS(10.10)
 @interface WKUserScript : NSObject
 - (instancetype)initWithSource:(NSString*)source
                  injectionTime:(WKUserScriptInjectionTime)injectionTime
               forMainFrameOnly:(BOOL)forMainFrameOnly TW_MACOS(10.10);
 @end
 
+TW_MACOS(10.10)
 @interface WKScriptMessage : NSObject
 @property(readonly, copy) id body;
 @property(readonly, weak) WKWebView* webView;
@@ -513,6 +522,7 @@ typedef enum WKUserScriptInjectionTime WKUserScriptInjectionTime;
                  replyHandler:(void (^)(id reply, NSString* errorMessage))replyHandler TW_MACOS(11.0);
 @end
 
+TW_MACOS(10.10)
 @interface WKUserContentController : NSObject
 - (void)addUserScript:(WKUserScript*)userScript;
 - (void)addScriptMessageHandlerWithReply:(id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
@@ -521,6 +531,7 @@ typedef enum WKUserScriptInjectionTime WKUserScriptInjectionTime;
 - (void)removeAllScriptMessageHandlers TW_MACOS(11.0);
 @end
 
+TW_MACOS(10.13)
 @protocol WKURLSchemeTask <NSObject>
 @property(readonly, copy) NSURLRequest* request;
 - (void)didReceiveResponse:(NSURLResponse*)response;
@@ -529,6 +540,7 @@ typedef enum WKUserScriptInjectionTime WKUserScriptInjectionTime;
 - (void)didFailWithError:(NSError*)error;
 @end
 
+TW_MACOS(10.13)
 @protocol WKURLSchemeHandler <NSObject>
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask TW_MACOS(10.13);
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask TW_MACOS(10.13);
@@ -539,8 +551,9 @@ enum : WKAudiovisualMediaTypes {
   WKAudiovisualMediaTypeNone = 0,
 } TW_MACOS(10.12);
 
+TW_MACOS(10.10)
 @interface WKWebViewConfiguration : NSObject <NSCopying>
-@property(strong) WKWebsiteDataStore* websiteDataStore;
+@property(strong) WKWebsiteDataStore* websiteDataStore TW_MACOS(10.11);
 @property(strong) WKPreferences* preferences;
 @property(strong) WKUserContentController* userContentController;
 @property WKAudiovisualMediaTypes mediaTypesRequiringUserActionForPlayback TW_MACOS(10.12);
@@ -548,20 +561,25 @@ enum : WKAudiovisualMediaTypes {
                forURLScheme:(NSString*)urlScheme TW_MACOS(10.13);
 @end
 
+TW_MACOS(10.10)
 @interface WKFrameInfo : NSObject
 @end
 
+TW_MACOS(10.11)
 @interface WKSecurityOrigin : NSObject
 @end
 
+TW_MACOS(10.10)
 @interface WKNavigationAction : NSObject
 @property(readonly, copy) NSURLRequest* request;
 @property(readonly) BOOL shouldPerformDownload TW_MACOS(11.3);
 @end
 
+TW_MACOS(10.10)
 @interface WKNavigationResponse : NSObject
 @end
 
+TW_MACOS(10.10)
 @interface WKWindowFeatures : NSObject
 @property(readonly) NSNumber* x;
 @property(readonly) NSNumber* y;
@@ -569,6 +587,7 @@ enum : WKAudiovisualMediaTypes {
 @property(readonly) NSNumber* height;
 @end
 
+TW_MACOS(10.12)
 @interface WKOpenPanelParameters : NSObject
 @property(readonly) BOOL allowsDirectories TW_MACOS(10.13.4);
 @property(readonly) BOOL allowsMultipleSelection TW_MACOS(10.12);
@@ -627,6 +646,7 @@ typedef enum WKPermissionDecision WKPermissionDecision;
     TW_MACOS(12.0);
 @end
 
+TW_MACOS(10.10)
 @interface WKWebView : NSView <NSDraggingDestination>
 - (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
 @property(readonly, copy) WKWebViewConfiguration* configuration;

@@ -1,4 +1,4 @@
-// Misspellings the syntax check of shell/cocoa must refuse, one per
+// Faults the syntax check of shell/cocoa must refuse, one per
 // MISSPELT_<case>; each is otherwise correct code of the shell's kind.
 #include "shell/cocoa/cocoa_platform.h"
 
@@ -30,4 +30,8 @@ SEL close_action() { return @selector(performClse:); }
 
 #if defined(MISSPELT_constant)
 WKNavigationActionPolicy allow() { return WKNavigationActionPolicyAlow; }
+#endif
+
+#if defined(MISSPELT_unguarded)
+void allow_full_screen(WKPreferences* preferences) { [preferences setElementFullscreenEnabled:YES]; }
 #endif
