@@ -3,6 +3,7 @@
 // the mouse and drag events the view answers itself.
 #include "shell/cocoa/cocoa_platform.h"
 #include "shell/decisions.h"
+#include "shell/engine_features.h"
 #include "shell/web_view_policy.h"
 
 namespace {
@@ -63,24 +64,42 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
 
 // With the shell's drag-and-drop handler on, the shell takes file drags
 // itself and the page sees none of them; off, WebKit's own handling stands.
-- (BOOL)isFileDrag:(id<NSDraggingInfo>)sender {
-  return self.takesFileDrags && [[[sender draggingPasteboard] types] containsObject:NSPasteboardTypeFileURL];
+// AppKit declares the drag methods as optional, so WebKit's are asked for
+// before they are called.
+- (shell::drag_answer)answerDrag:(id<NSDraggingInfo>)sender method:(SEL)method {
+  bool carries_files = [[[sender draggingPasteboard] types] containsObject:NSPasteboardTypeFileURL];
+  return shell::decide_drag(self.takesFileDrags, carries_files, [WKWebView instancesRespondToSelector:method]);
 }
 
 - (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
-  return [self isFileDrag:sender] ? NSDragOperationCopy : [super draggingEntered:sender];
+  switch ([self answerDrag:sender method:_cmd]) {
+    case shell::drag_answer::take_file: return NSDragOperationCopy;
+    case shell::drag_answer::pass_to_engine: return [super draggingEntered:sender];
+    case shell::drag_answer::refuse: break;
+  }
+  return NSDragOperationNone;
 }
 
 - (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
-  return [self isFileDrag:sender] ? NSDragOperationCopy : [super draggingUpdated:sender];
+  switch ([self answerDrag:sender method:_cmd]) {
+    case shell::drag_answer::take_file: return NSDragOperationCopy;
+    case shell::drag_answer::pass_to_engine: return [super draggingUpdated:sender];
+    case shell::drag_answer::refuse: break;
+  }
+  return NSDragOperationNone;
 }
 
 - (void)draggingExited:(id<NSDraggingInfo>)sender {
-  if (![self isFileDrag:sender]) [super draggingExited:sender];
+  if ([self answerDrag:sender method:_cmd] == shell::drag_answer::pass_to_engine) [super draggingExited:sender];
 }
 
 - (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
-  return [self isFileDrag:sender] ? YES : [super performDragOperation:sender];
+  switch ([self answerDrag:sender method:_cmd]) {
+    case shell::drag_answer::take_file: return YES;
+    case shell::drag_answer::pass_to_engine: return [super performDragOperation:sender];
+    case shell::drag_answer::refuse: break;
+  }
+  return NO;
 }
 
 @end
@@ -138,18 +157,29 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
 namespace shell::cocoa {
 namespace {
 
+// Preferences without a property of their own are set by name, and only where
+// this WebKit has a setter for the name: setting one it lacks would throw.
+void set_by_key(WKPreferences* preferences, std::span<const keyed_preference> wanted) {
+  auto answers = [preferences](std::string_view selector) {
+    return static_cast<bool>([preferences respondsToSelector:NSSelectorFromString(ns(selector))]);
+  };
+  for (const keyed_preference& preference : settable_preferences(wanted, answers))
+    [preferences setValue:[NSNumber numberWithBool:preference.value] forKey:ns(preference.key)];
+}
+
 WKWebViewConfiguration* new_configuration(window_state& ws) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   // The system's persistent store for the application: cookies and storage outlive the process.
   [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
   WKPreferences* preferences = [configuration preferences];
-  // WebKit has these preferences without a property of its own; they are set by name.
-  [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"developerExtrasEnabled"];
-  [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"allowsPictureInPictureMediaPlayback"];
-  if (@available(macOS 12.3, *))
+  const keyed_preference by_key[] = {developer_extras, picture_in_picture};
+  set_by_key(preferences, by_key);
+  if (@available(macOS 12.3, *)) {
     [preferences setElementFullscreenEnabled:YES];
-  else
-    [preferences setValue:[NSNumber numberWithBool:YES] forKey:@"fullScreenEnabled"];
+  } else {
+    const keyed_preference older[] = {full_screen};
+    set_by_key(preferences, older);
+  }
   [preferences setTabFocusesLinks:YES];
   [configuration setMediaTypesRequiringUserActionForPlayback:WKAudiovisualMediaTypeNone];
   add_bridge([configuration userContentController], ws);

@@ -51,6 +51,7 @@ __attribute__((objc_root_class))
 + (instancetype)alloc;
 + (instancetype)new;
 + (Class)class;
++ (BOOL)instancesRespondToSelector:(SEL)aSelector;
 - (instancetype)init;
 @end
 
@@ -145,6 +146,8 @@ enum : NSInteger { NSURLErrorFileDoesNotExist = -1100 };
 @interface NSError : NSObject
 + (instancetype)errorWithDomain:(NSErrorDomain)domain code:(NSInteger)code userInfo:(NSDictionary*)dict;
 @end
+
+extern "C" SEL NSSelectorFromString(NSString* aSelectorName);
 
 @interface NSNotification : NSObject
 @property(readonly, retain) id object;
