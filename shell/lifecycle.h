@@ -2,6 +2,7 @@
 // shell raises and the settings it applies at launch.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace shell {
+
+// The signals by which the system or a user asks the application to end
+// (log-out, shut-down, kill, a terminal's interrupt or hang-up): each ends it
+// at once with status 0, as the Quit command does.
+inline constexpr int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A one-shot answer to a request: a listener may send a veto while the
 // request is offered. The shell reads the channel once, right after offering

@@ -1,5 +1,6 @@
 // The Cocoa application: NSApplication and its delegate, the event loop,
 // main-thread tasks, quit and the release of what the loop held.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,6 +15,25 @@ NSApplicationActivationPolicy native_policy(shell::activation_policy policy) {
     case shell::activation_policy::prohibited: return NSApplicationActivationPolicyProhibited;
   }
   return NSApplicationActivationPolicyRegular;
+}
+
+// The system's quit by signal goes through terminate:, as the Quit command
+// does: the signal's default action would end the process with no exit event
+// and not with status 0. The sources must live as long as the loop.
+std::vector<dispatch_source_t> quit_on_signals() {
+  std::vector<dispatch_source_t> sources;
+  for (int number : shell::quit_signals) {
+    std::signal(number, SIG_IGN);
+    dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_SIGNAL, static_cast<uintptr_t>(number), 0,
+                                                      dispatch_get_main_queue());
+    if (!source) continue;
+    dispatch_source_set_event_handler(source, ^{
+      [NSApp terminate:nil];
+    });
+    dispatch_resume(source);
+    sources.push_back(source);
+  }
+  return sources;
 }
 
 }  // namespace
@@ -142,6 +162,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   // The application holds its delegate weakly; this frame outlives the loop.
   TWAppDelegate* delegate = nil;
   cocoa::cocoa_platform* platform = nullptr;
+  std::vector<dispatch_source_t> signal_sources;
   // The loop drains its own pools; what building autoreleases needs this one.
   @autoreleasepool {
     NSApplication* application = [NSApplication sharedApplication];
@@ -152,6 +173,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
     platform = native.get();
     state->native = std::move(native);
     if (auto menu = state->install_application_menu(); !menu) return menu;
+    signal_sources = quit_on_signals();
   }
 
   [NSApp run];

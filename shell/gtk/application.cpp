@@ -118,9 +118,8 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
     if (auto menu = state->install_application_menu(); !menu) return menu;
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
-  // The system's quit (log-out, shut-down, kill): end at once with status 0,
-  // without closing the window first, as the Quit command does.
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+  // The system's quit: end at once, without closing the window first.
+  for (int signal_number : quit_signals)
     g_unix_signal_add(signal_number, G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
                         static_cast<gtk::gtk_platform*>(data)->quit();
                         return G_SOURCE_CONTINUE;

@@ -164,13 +164,28 @@ extern "C" NSString* const NSUserActivityTypeBrowsingWeb TW_MACOS(10.10);
 @property(copy) NSURL* webpageURL;
 @end
 
-// libdispatch: the main queue runs on the main thread, inside the event loop.
-@protocol OS_dispatch_queue <NSObject>
+// libdispatch: the main queue runs on the main thread, inside the event loop;
+// a signal source delivers a signal there instead of its default action.
+// Dispatch objects are Objective-C objects under ARC.
+@protocol OS_dispatch_object <NSObject>
+@end
+typedef NSObject<OS_dispatch_object>* dispatch_object_t;
+@protocol OS_dispatch_queue <OS_dispatch_object>
 @end
 typedef NSObject<OS_dispatch_queue>* dispatch_queue_t;
+@protocol OS_dispatch_source <OS_dispatch_object>
+@end
+typedef NSObject<OS_dispatch_source>* dispatch_source_t;
 typedef void (^dispatch_block_t)(void);
+typedef const struct dispatch_source_type_s* dispatch_source_type_t;
+extern "C" const struct dispatch_source_type_s _dispatch_source_type_signal TW_MACOS(10.6);
+#define DISPATCH_SOURCE_TYPE_SIGNAL (&_dispatch_source_type_signal)
 extern "C" dispatch_queue_t dispatch_get_main_queue(void) TW_MACOS(10.6);
 extern "C" void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
+extern "C" dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t handle, uintptr_t mask,
+                                                    dispatch_queue_t queue) TW_MACOS(10.6);
+extern "C" void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t handler) TW_MACOS(10.6);
+extern "C" void dispatch_resume(dispatch_object_t object) TW_MACOS(10.6);
 
 // ---------------------------------------------------------------------------
 // Geometry (Foundation's NSGeometry, CoreGraphics' CGGeometry)

@@ -31,7 +31,11 @@ ALLOWED = {
     "class NSObject": "the root class is written by hand in the bindings",
     "protocol NSObject": "the NSObject protocol is written by hand in the bindings",
     "protocol NSCopying": "the NSCopying protocol is written by hand in the bindings",
+    "protocol OS_dispatch_object": "libdispatch's object types are not generated",
     "protocol OS_dispatch_queue": "libdispatch's object types are not generated",
+    "protocol OS_dispatch_source": "libdispatch's object types are not generated",
+    "type dispatch_object_t": "libdispatch's object types are not generated",
+    "struct dispatch_source_type_s": "libdispatch's source types are opaque (DispatchSourceType in the tables)",
     "+NSObject alloc": "a root class method, written by hand in the bindings",
     "+NSObject new": "a root class method, written by hand in the bindings",
     "+NSObject class": "a root class method, written by hand in the bindings",
@@ -262,7 +266,7 @@ class Check:
             elif kind == "FunctionDecl":
                 self.check_function(node, offset)
             elif kind in ("CXXRecordDecl", "RecordDecl") and node.get("name"):
-                if node["name"] not in BASIC_TYPES:
+                if node["name"] not in BASIC_TYPES and not self.allowed(f"struct {node['name']}"):
                     self.fail(offset, f"struct {node.get('name')} is not one of the basic types the tables leave out")
         return self.findings
 
@@ -423,7 +427,8 @@ class Check:
         self.counted += 1
         row = self.t.types.get(name)
         if row is None:
-            self.fail(offset, f"type {name} is not in Apple's SDK")
+            if not self.allowed(f"type {name}"):
+                self.fail(offset, f"type {name} is not in Apple's SDK")
             return
         ours = self.kind(node["type"])
         if row["kindletter"] not in ("?", ours):
@@ -438,7 +443,10 @@ class Check:
                 self.fail(offset, f"extern {name} is not in Apple's SDK")
             return
         ours = plain(node["type"].get("qualType", "")).rstrip(" *")
-        if row["type"] != "-" and ours != row["type"]:
+        opaque = self.t.types.get(row["type"], {}).get("kind") == "opaque"
+        if opaque and self.kind(node["type"]) != row["kind"]:
+            self.fail(offset, f"extern {name} is of kind {self.kind(node['type'])} in Apple's SDK, not {row['kind']}")
+        elif not opaque and row["type"] != "-" and ours != row["type"]:
             self.fail(offset, f"extern {name} is of type {row['type']} in Apple's SDK, not {ours}")
 
     def check_function(self, node, offset):
