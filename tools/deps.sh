@@ -9,6 +9,8 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-js
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio
   desktop-file-utils appstream lintian libgtk-4-bin
   clang-19)
+# From npm: the workflow schema check of .github/workflows (tests/workflows).
+npm_test_packages=("@action-validator/cli@0.6.0")
 
 packages=("${build_packages[@]}")
 if [[ "${1:-}" == "--test" ]]; then packages+=("${test_packages[@]}"); fi
@@ -17,14 +19,37 @@ missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+missing_npm=()
+if [[ "${1:-}" == "--test" ]]; then
+  for p in "${npm_test_packages[@]}"; do
+    if ! npm ls -g --depth=0 "$p" >/dev/null 2>&1; then missing_npm+=("$p"); fi
+  done
+fi
+[[ ${#missing[@]} -eq 0 && ${#missing_npm[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "missing Debian packages: ${missing[*]}" >&2
-  echo "install them with: sudo apt-get install ${missing[*]}" >&2
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "missing Debian packages: ${missing[*]}" >&2
+    echo "install them with: sudo apt-get install ${missing[*]}" >&2
+  fi
+  if [[ ${#missing_npm[@]} -gt 0 ]]; then
+    echo "missing npm packages: ${missing_npm[*]}" >&2
+    echo "install them with: sudo npm install -g ${missing_npm[*]}" >&2
+  fi
   exit 1
 fi
-echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "installing: ${missing[*]}"
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [[ ${#missing_npm[@]} -gt 0 ]]; then
+  # Debian's nodejs comes without npm, which is a package of its own there.
+  if ! command -v npm >/dev/null; then
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends npm
+  fi
+  echo "installing from npm: ${missing_npm[*]}"
+  npm install -g --no-audit --no-fund "${missing_npm[@]}"
+fi
