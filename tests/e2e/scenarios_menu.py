@@ -8,7 +8,7 @@ from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, click, expect_exit,
                      expect_no_request, expect_report, expect_single_window, expect_window, page,
                      press_key, remembers, restart, screenshot, settle, type_text)
 from steps_menu import (expect_active, expect_running, expect_window_titled, expect_wm_state,
-                        open_menu_bar, press_key_in, press_keys_in_turn, second_launch)
+                        open_menu_bar, press_key_in, press_keys_in_turn, second_launch, send_signal)
 
 ABOUT_TITLE = "About Tarnwicket Preview"
 
@@ -173,3 +173,20 @@ SCENARIOS = [
             expect_running(),
         ]),
 ]
+
+# The system's quit by signal (log-out, kill, a terminal's interrupt or
+# hang-up) ends the program as Quit does: status 0, web data kept.
+SCENARIOS += [
+    Scenario(
+        name=f"lifecycle_{name.lower()}_ends_with_status_0_and_keeps_web_data",
+        pages={"/": page(script=REMEMBERS)},
+        steps=[
+            expect_report("stored", "nothing"),
+            send_signal(name),
+            expect_exit(0),
+            restart(),
+            expect_report("stored", "kept through Quit"),
+        ])
+    for name in ("SIGTERM", "SIGINT", "SIGHUP")
+]
+

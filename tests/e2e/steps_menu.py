@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import os
 import re
+import signal
 import subprocess
 import time
 
@@ -106,6 +107,13 @@ def expect_running(during: float = 1.5) -> Step:
             raise ScenarioFailed(f"the program ended with status {app.proc.returncode}, "
                                  "expected it to keep running")
     return Step("the program keeps running", action)
+
+
+def send_signal(name: str) -> Step:
+    """The system, or a person at a terminal, asks the program to end by signal."""
+    def action(s: Session):
+        s.running_app().proc.send_signal(getattr(signal, name))
+    return Step(f"the program is sent {name}", action)
 
 
 def second_launch(args: list[str] | None = None, status: int = 0,
