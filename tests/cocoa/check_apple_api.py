@@ -434,28 +434,33 @@ class Check:
         if row["kindletter"] not in ("?", ours):
             self.fail(offset, f"type {name} is of kind {ours} where Apple's SDK has {row['kindletter']}")
 
-    def check_extern(self, node, offset):
-        name = node["name"]
+    def constant(self, what, name, offset):
+        """The constants table's row for an extern or a function, or None (and a finding unless allowed)."""
         self.counted += 1
         row = self.t.constants.get(name)
-        if row is None or row["what"] != "extern":
-            if not self.allowed(f"extern {name}"):
-                self.fail(offset, f"extern {name} is not in Apple's SDK")
+        if row is None or row["what"] != what:
+            if not self.allowed(f"{what} {name}"):
+                self.fail(offset, f"{what} {name} is not in Apple's SDK")
+            return None
+        return row
+
+    def check_extern(self, node, offset):
+        name = node["name"]
+        row = self.constant("extern", name, offset)
+        if row is None:
             return
         ours = plain(node["type"].get("qualType", "")).rstrip(" *")
-        opaque = self.t.types.get(row["type"], {}).get("kind") == "opaque"
-        if opaque and self.kind(node["type"]) != row["kind"]:
-            self.fail(offset, f"extern {name} is of kind {self.kind(node['type'])} in Apple's SDK, not {row['kind']}")
-        elif not opaque and row["type"] != "-" and ours != row["type"]:
+        # The bindings name opaque types their own way: only the kind can be compared.
+        if self.t.types.get(row["type"], {}).get("kind") == "opaque":
+            if self.kind(node["type"]) != row["kind"]:
+                self.fail(offset, f"extern {name} is of kind {row['kind']} in Apple's SDK, not {self.kind(node['type'])}")
+        elif row["type"] != "-" and ours != row["type"]:
             self.fail(offset, f"extern {name} is of type {row['type']} in Apple's SDK, not {ours}")
 
     def check_function(self, node, offset):
         name = node["name"]
-        self.counted += 1
-        row = self.t.constants.get(name)
-        if row is None or row["what"] != "function":
-            if not self.allowed(f"function {name}"):
-                self.fail(offset, f"function {name} is not in Apple's SDK")
+        row = self.constant("function", name, offset)
+        if row is None:
             return
         params = [p for p in node.get("inner", []) if p.get("kind") == "ParmVarDecl"]
         if len(params) != int(row["value"]):
