@@ -123,7 +123,7 @@ def named_after_a_class(node: Node) -> list[str]:
     found = []
     for n, parents in walk(node):
         if CLASS_NAME.match(n["name"]) and n["name"] not in TOOLKIT_PARTS:
-            where = " > ".join(f"{p['role']} {p['name']!r}" for p in parents[1:])
+            where = " > ".join(f"{p['role']} {p['name']!r}" for p in parents if p["name"])
             found.append(f"{n['role']} {n['name']!r}" + (f" (in {where})" if where else ""))
     return found
 
