@@ -22,7 +22,10 @@ gobject_ptr<GdkTexture> icon_texture(const rgba_image& icon) {
 
 GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
                             const rgba_image& icon) {
-  auto* about = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+  // A dialog to assistive technologies, not a plain window (the role can
+  // only be given as it is made).
+  auto* about = GTK_ABOUT_DIALOG(g_object_new(GTK_TYPE_ABOUT_DIALOG, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG,
+                                              nullptr));
   GtkWindow* window = GTK_WINDOW(about);
   if (details.name) gtk_about_dialog_set_program_name(about, details.name->c_str());
   gtk_window_set_title(window, predefined_item_title(menu_item_kind::about, details.name).c_str());

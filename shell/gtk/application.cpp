@@ -11,6 +11,10 @@
 #include "shell/render_path.h"
 #include "shell/startup_trace.h"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/x11/gdkx.h>
+#endif
+
 namespace shell::gtk {
 
 void gtk_platform::post_to_main_thread(std::function<void()> task) {
@@ -83,7 +87,10 @@ namespace shell::detail {
 
 result<> run_event_loop(std::shared_ptr<app_state> state) {
   const std::string& identifier = state->config.app.identifier;
-  g_set_prgname(identifier.c_str());
+  // GTK lists the application on the accessibility bus by its program name:
+  // the product name, as a screen reader should announce it. The windows
+  // keep the identifier as their class (window.cpp).
+  g_set_prgname(accessible_names_for(state->config).application.c_str());
   g_set_application_name(state->config.app.product_name.c_str());
   // Set while this is the only thread (setenv is not safe beside readers of
   // the environment), and before GTK and WebKit read them.
@@ -95,6 +102,11 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   trace_startup("render path chosen");
   if (!gtk_init_check()) return fail("cannot open a display");
   trace_startup("gtk initialised");
+#ifdef GDK_WINDOWING_X11
+  // Every window's class, the About window's too, is the identifier.
+  if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display))
+    gdk_x11_display_set_program_class(display, identifier.c_str());
+#endif
   // The installed icon is named after the application id, as the launcher
   // entry is; Wayland compositors find it by the app id alone.
   gtk_window_set_default_icon_name(identifier.c_str());

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <thread>
 
+#include "shell/accessibility.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
 
@@ -111,5 +112,11 @@ bool is_minimised(GtkWindow* window);
 
 // menu.cpp: the height the window's menu bar takes at `width`, 0 without one.
 int menu_bar_height(GtkWindow* window, int width);
+
+// accessibility.cpp: the names a screen reader announces for a shell window's
+// web view, its menu bar and the bar's menus (the window realized, so that
+// its menu bar exists); and for the About window's icon.
+void name_window_parts(GtkWindow* window, WebKitWebView* view, const accessible_names& names);
+void name_about_icon(GtkWindow* about, const accessible_names& names);
 
 }  // namespace shell::gtk

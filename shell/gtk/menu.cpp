@@ -165,6 +165,7 @@ void gtk_platform::show_about() {
   if (!about_) return;
   if (!about_window_) {
     about_window_ = new_about_window(application_, active_window(), *about_, state_.config.default_window_icon);
+    name_about_icon(about_window_, accessible_names_for(state_.config));
     g_object_add_weak_pointer(G_OBJECT(about_window_), reinterpret_cast<gpointer*>(&about_window_));
   }
   gtk_window_present(about_window_);

@@ -14,11 +14,29 @@
 namespace shell::gtk {
 namespace {
 
+// The window's class (WM_CLASS) is the application identifier, as the
+// launcher entry's StartupWMClass says: GDK would take the program name for
+// its instance part, and that is the product name, which is what the
+// accessibility bus lists the application by.
+void keep_window_class(GtkWidget* widget, const std::string& identifier) {
+#ifdef GDK_WINDOWING_X11
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  if (!GDK_IS_X11_SURFACE(surface)) return;
+  XClassHint hint{const_cast<char*>(identifier.c_str()), const_cast<char*>(identifier.c_str())};
+  XSetClassHint(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface),
+                &hint);
+#else
+  (void)widget;
+  (void)identifier;
+#endif
+}
+
 // GTK 4 takes window icons only from the icon theme, where an installed
 // build has its icon under the default icon name. An uninstalled one has
 // none there: on X11 the window manager reads the icon from _NET_WM_ICON,
 // which we then set from the stored pixels.
 void on_window_realize(GtkWidget* widget, gpointer data) {
+  keep_window_class(widget, static_cast<window_state*>(data)->owner->config().app.identifier);
 #ifdef GDK_WINDOWING_X11
   const rgba_image& icon = static_cast<window_state*>(data)->icon;
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
@@ -110,6 +128,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   // is made when the window is realized.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_widget_realize(window);
+  name_window_parts(ws->window, view, accessible_names_for(config()));
   int width = logical(spec.content_size.width);
   gtk_window_set_default_size(ws->window, width, logical(spec.content_size.height) + menu_bar_height(ws->window, width));
   gtk_window_present(ws->window);

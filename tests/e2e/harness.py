@@ -891,6 +891,14 @@ class Scenario:
     # False when the steps start the program themselves (from its launcher
     # entry, say) instead of the harness starting the binary first.
     start_program: bool = True
+    # What the scenario needs of the system beyond the packages: given the
+    # program, None when the system has it, otherwise why the scenario cannot
+    # run here. Such a scenario is skipped with that reason (SKIPPED_STATUS).
+    requires: Callable[[str], str | None] | None = None
+
+
+# The exit status of a skipped scenario, which CTest reports as skipped.
+SKIPPED_STATUS = 77
 
 
 @dataclasses.dataclass
@@ -911,6 +919,11 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
         raise KeyboardInterrupt(f"signal {signum}")
 
     signal.signal(signal.SIGTERM, on_term)
+    if scenario.requires:
+        missing = scenario.requires(binary)
+        if missing:
+            log(f"SKIPPED {scenario.name}: {missing}")
+            return SKIPPED_STATUS
     status = 0
     try:
         session.start()

@@ -1,0 +1,51 @@
+// Names for assistive technologies on GTK. GTK 4.8 names an object that
+// nothing labels after its class, so a screen reader would announce the web
+// view as "WebKitWebView" and the menu bar as "GtkPopoverMenuBar"; the
+// shell's objects get the names of shell/accessibility.h instead.
+#include "shell/gtk/gtk_platform.h"
+
+namespace shell::gtk {
+namespace {
+
+void label(GtkWidget* widget, const std::string& name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
+template <typename Match>
+GtkWidget* first_descendant(GtkWidget* widget, Match match) {
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (match(child)) return child;
+    if (GtkWidget* found = first_descendant(child, match)) return found;
+  }
+  return nullptr;
+}
+
+// Each menu of the bar is a popover that opens under its title: it is
+// announced by that title ("File"), as the title is shown.
+void name_menus(GtkWidget* bar) {
+  for (GtkWidget* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
+    GtkWidget* title = first_descendant(item, [](GtkWidget* w) { return GTK_IS_LABEL(w); });
+    GtkWidget* menu = first_descendant(item, [](GtkWidget* w) { return GTK_IS_POPOVER_MENU(w); });
+    if (title && menu) label(menu, gtk_label_get_text(GTK_LABEL(title)));
+  }
+}
+
+}  // namespace
+
+void name_window_parts(GtkWindow* window, WebKitWebView* view, const accessible_names& names) {
+  label(GTK_WIDGET(view), names.web_view);
+  // GtkApplicationWindow makes its menu bar when it is realized.
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window)); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (!GTK_IS_POPOVER_MENU_BAR(child)) continue;
+    label(child, names.menu_bar);
+    name_menus(child);
+  }
+}
+
+void name_about_icon(GtkWindow* about, const accessible_names& names) {
+  if (GtkWidget* icon = first_descendant(GTK_WIDGET(about), [](GtkWidget* w) { return GTK_IS_IMAGE(w); }))
+    label(icon, names.icon);
+}
+
+}  // namespace shell::gtk
