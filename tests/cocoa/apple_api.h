@@ -80,9 +80,13 @@ typedef struct {
 typedef NSUInteger NSStringEncoding;
 enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 
+typedef unsigned short unichar;
+
 @interface NSString : NSObject <NSCopying>
 - (instancetype)initWithBytes:(const void*)bytes length:(NSUInteger)len encoding:(NSStringEncoding)encoding;
 @property(readonly) const char* UTF8String;
+@property(readonly) NSUInteger length;
+- (unichar)characterAtIndex:(NSUInteger)index;
 - (BOOL)isEqualToString:(NSString*)aString;
 @end
 

@@ -37,6 +37,11 @@ UNZOOMED_VIEW = "1280x860 scale 1 dpr 1"
 REFUSED = "is not allowed: web content in window `main` is granted no permission for it"
 
 
+def shortened(text: str) -> str:
+    """A long report as the page shortens it: its beginning and its length."""
+    return text if len(text) <= 200 else f"{text[:60]}... {len(text)}"
+
+
 def history_of_two_pages(second_script: str) -> dict:
     """A first page whose link leads to a second one, which runs second_script."""
     return {
@@ -139,6 +144,60 @@ SCENARIOS = [
             expect_report("print", f"rejected Command webview.print {REFUSED}"),
             settle(1.0),
             expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_bridge_settles_every_call",
+        pages={"/": page(script="""
+            const bridge = window.__TARNWICKET_BRIDGE__;
+            let nested = 0;
+            for (let i = 0; i < 30000; i++) nested = [nested];
+            const calls = [
+              ['function', () => bridge.call('x', () => 1)],
+              ['symbol', () => bridge.call('x', Symbol('s'))],
+              ['typed array', () => bridge.call('x', new Uint8Array(1 << 20))],
+              ['long array', () => bridge.call('x', new Array(1 << 20).fill(0))],
+              ['long text', () => bridge.call('x', 'a'.repeat(1 << 24))],
+              ['deep nesting', () => bridge.call('x', nested)],
+              ['node', () => bridge.call('x', {target: document.body})],
+              ['long name', () => bridge.call('n'.repeat(1 << 20))],
+              ['nul', () => bridge.call('a\\u0000b')],
+              ['nul after own', () => bridge.call('window.close\\u0000x')],
+              ['lone surrogate', () => bridge.call('\\uDC00first')],
+              ['own with a function', () => bridge.call('window.close', {then: () => 1})],
+            ];
+            // Each call must settle by itself; a call left hanging shows as 'unsettled'.
+            const times = [];
+            (async () => {
+              for (const [what, start] of calls) {
+                const began = performance.now();
+                const settled = await Promise.race([
+                  start().then((v) => 'resolved ' + v, (e) => 'rejected ' + e),
+                  new Promise((done) => setTimeout(() => done('unsettled'), 10000))]);
+                times.push(`${what} ${Math.round(performance.now() - began)} ms`);
+                await report(what, settled.length > 200 ? `${settled.slice(0, 60)}... ${settled.length}` : settled);
+              }
+              // Kept in the run's observations: how long each call took.
+              await report('times', times.join(', '));
+              await report('same page', 'yes');
+            })();
+        """)},
+        steps=[
+            expect_report("function", "rejected Command x not found"),
+            expect_report("symbol", "rejected Command x not found"),
+            expect_report("typed array", "rejected Command x not found"),
+            expect_report("long array", "rejected Command x not found"),
+            expect_report("long text", "rejected Command x not found"),
+            expect_report("deep nesting", "rejected Command x not found"),
+            expect_report("node", "rejected Command x not found"),
+            expect_report("long name", shortened("rejected Command " + "n" * (1 << 20) + " not found")),
+            expect_report("nul", "rejected Command a\0b not found"),
+            expect_report("nul after own", "rejected Command window.close\0x not found"),
+            expect_report("lone surrogate", "rejected Command \ufffdfirst not found"),
+            expect_report("own with a function", f"rejected Command window.close {REFUSED}"),
+            expect_report("same page", "yes"),
+            # No call ended the web content process: the page was never loaded again.
+            expect_request_count("/", 1),
+            expect_running(),
         ]),
     Scenario(
         name="webview_inspector_shortcut_opens_nothing",
