@@ -117,14 +117,19 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   decisionHandler(proceed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 
-// Never a download, even for what WebKit cannot show or what comes as an attachment.
+// Never a download, even for what comes as an attachment.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
   (void)webView;
-  (void)navigationResponse;
-  switch (shell::decide_response()) {
+  std::string mime_type = shell::cocoa::str([[navigationResponse response] MIMEType]);
+  shell::frame_response facts{.mime_type = mime_type,
+                              .main_frame = [navigationResponse isForMainFrame] == YES,
+                              .engine_can_show = [navigationResponse canShowMIMEType] == YES};
+  // WebKit's PDF view on macOS finishes its document like any other.
+  switch (shell::decide_response(facts, shell::engine_traits{.pdf_viewer_finishes = true})) {
     case shell::response_answer::load: decisionHandler(WKNavigationResponsePolicyAllow); break;
+    case shell::response_answer::refuse: decisionHandler(WKNavigationResponsePolicyCancel); break;
   }
 }
 

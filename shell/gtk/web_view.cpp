@@ -23,6 +23,9 @@ const char* request_uri(WebKitNavigationAction* action) {
   return request ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
+// WebKitGTK's PDF viewer (PDF.js) never finishes parsing its document.
+constexpr engine_traits webkitgtk_traits{.pdf_viewer_finishes = false};
+
 navigation_verdict navigation_decision(window_state& ws, WebKitNavigationAction* action) {
   const char* uri = request_uri(action);
   navigation_request request;
@@ -56,15 +59,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       }
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      // Used as it is, never turned into a download, even when WebKit cannot
-      // show it or the server sends it as an attachment.
-      switch (decide_response()) {
-        case response_answer::load:
-          webkit_policy_decision_use(decision);
-          break;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // Never turned into a download, even when the server sends it as an attachment.
+      auto* answered = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      WebKitURIResponse* response = webkit_response_policy_decision_get_response(answered);
+      const char* mime_type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+      frame_response facts{.mime_type = mime_type ? mime_type : "",
+                           .main_frame = webkit_response_policy_decision_is_main_frame_main_resource(answered) != 0,
+                           .engine_can_show = webkit_response_policy_decision_is_mime_type_supported(answered) != 0};
+      switch (decide_response(facts, webkitgtk_traits)) {
+        case response_answer::load: webkit_policy_decision_use(decision); break;
+        case response_answer::refuse: webkit_policy_decision_ignore(decision); break;
       }
       return TRUE;
+    }
     default:
       return FALSE;
   }

@@ -134,6 +134,7 @@ typedef unsigned short unichar;
                    MIMEType:(NSString*)MIMEType
       expectedContentLength:(NSInteger)length
            textEncodingName:(NSString*)name;
+@property(readonly, copy) NSString* MIMEType;
 @end
 
 typedef NSString* NSErrorDomain;
@@ -564,6 +565,9 @@ enum : WKAudiovisualMediaTypes {
 @end
 
 @interface WKNavigationResponse : NSObject
+@property(readonly, getter=isForMainFrame) BOOL forMainFrame;
+@property(readonly, copy) NSURLResponse* response;
+@property(readonly) BOOL canShowMIMEType;
 @end
 
 @interface WKWindowFeatures : NSObject

@@ -37,6 +37,29 @@ UNZOOMED_VIEW = "1280x860 scale 1 dpr 1"
 REFUSED = "is not allowed: web content in window `main` is granted no permission for it"
 
 
+def tiny_pdf() -> bytes:
+    """A valid one-page PDF, blank."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"]
+    out, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def served(content_type: str, body: bytes | str, attachment: str | None = None) -> dict:
+    headers = [("Content-Type", content_type)]
+    if attachment:
+        headers.append(("Content-Disposition", f'attachment; filename="{attachment}"'))
+    return {"status": 200, "headers": headers, "body": body}
+
+
 def shortened(text: str) -> str:
     """A long report as the page shortens it: its beginning and its length."""
     return text if len(text) <= 200 else f"{text[:60]}... {len(text)}"
@@ -266,6 +289,50 @@ SCENARIOS = [
             expect_single_window(),
             expect_no_file_containing("downloaded-by-link-7f3a"),
             expect_no_file_containing("attachment-content-91c2"),
+        ]),
+    Scenario(
+        name="webview_pdf_frames_let_the_page_finish_loading",
+        pages={
+            "/": page(body="<iframe src='/shown.pdf'></iframe><iframe src='/attached.pdf'></iframe>",
+                      script="""
+                addEventListener('load', () => {
+                  report('load', `fired, ${document.readyState}, history ${history.length}`)
+                      .then(() => location.assign('/second'));
+                });
+            """),
+            "/shown.pdf": served("application/pdf", tiny_pdf()),
+            "/attached.pdf": served("application/pdf", tiny_pdf(), attachment="kept.pdf"),
+            # A page that has finished loading adds its own history entry for
+            # the next page; one still loading would be replaced by it.
+            "/second": page(script="report('second', `history ${history.length}`);"),
+        },
+        steps=[
+            expect_report("load", "fired, complete, history 1"),
+            expect_report("second", "history 2"),
+        ]),
+    Scenario(
+        name="webview_unshowable_response_leaves_the_page",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/export.bin'>export</a>",
+                      script="report('at', 'platform page');"),
+            "/export.bin": served("application/octet-stream", "exported-bytes-5e1d\n" * 50,
+                                  attachment="export.bin"),
+        },
+        steps=[
+            expect_report("at", "platform page"),
+            click(400, 200),
+            expect_request_count("/export.bin", 1),
+            settle(1.0),
+            # Still the platform page, which a script can still reach: its
+            # link, clicked again, asks for the bytes again.
+            click(400, 200),
+            expect_request_count("/export.bin", 2),
+            expect_no_file_containing("exported-bytes-5e1d"),
+            # A crash reloads the platform page, not the bytes.
+            kill_web_process(),
+            expect_request_count("/", 2),
+            expect_request_count("/export.bin", 2),
+            expect_single_window(),
         ]),
     Scenario(
         name="webview_http_authentication_shows_server_page",

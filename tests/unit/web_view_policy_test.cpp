@@ -58,6 +58,37 @@ TEST(Permissions, OnlyCameraAndMicrophoneAreGranted) {
         << c.what << " was " << (c.expected == grant ? "denied" : "granted");
 }
 
+TEST(Responses, WhatTheWebViewCanShowLoadsAndNothingElse) {
+  using enum shell::response_answer;
+  constexpr shell::engine_traits pdf_finishes{.pdf_viewer_finishes = true};
+  constexpr shell::engine_traits pdf_never_finishes{.pdf_viewer_finishes = false};
+  struct response_case {
+    const char* what;
+    shell::frame_response response;
+    shell::engine_traits engine;
+    shell::response_answer expected;
+  };
+  const response_case cases[] = {
+      {"a page", {"text/html", true, true}, pdf_never_finishes, load},
+      {"a page in a frame", {"text/html", false, true}, pdf_never_finishes, load},
+      {"an image", {"image/png", true, true}, pdf_never_finishes, load},
+      {"text sent as an attachment", {"text/plain", true, true}, pdf_never_finishes, load},
+      {"bytes the web view cannot show", {"application/octet-stream", true, false}, pdf_finishes, refuse},
+      {"bytes in a frame", {"application/octet-stream", false, false}, pdf_never_finishes, refuse},
+      {"an archive", {"application/zip", true, false}, pdf_finishes, refuse},
+      {"a type the web view cannot show, whatever it is called", {"text/html", true, false}, pdf_finishes, refuse},
+      {"a whole page of PDF", {"application/pdf", true, true}, pdf_never_finishes, load},
+      {"a PDF in a frame, where the viewer finishes", {"application/pdf", false, true}, pdf_finishes, load},
+      {"a PDF in a frame, where it never finishes", {"application/pdf", false, true}, pdf_never_finishes, refuse},
+      {"a PDF by its other name", {"Text/PDF", false, true}, pdf_never_finishes, refuse},
+      {"a PDF the web view cannot show", {"application/pdf", true, false}, pdf_finishes, refuse},
+      {"a type that merely begins like PDF", {"application/pdfx", false, true}, pdf_never_finishes, load},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::decide_response(c.response, c.engine), c.expected)
+        << c.what << " was " << (c.expected == load ? "refused" : "loaded");
+}
+
 TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
   using shell::extra_mouse_button;
   using shell::history_move;
