@@ -46,6 +46,19 @@ response_answer decide_response(const frame_response& response, const engine_tra
   return response_answer::load;
 }
 
+std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
+  if (in_a_row_ == 0 || now - reloaded_at_ >= stays_up) in_a_row_ = 0;
+  ++in_a_row_;
+  std::chrono::milliseconds wait{0};
+  if (in_a_row_ > 1) {
+    wait = first_wait;
+    for (int n = 2; n < in_a_row_ && wait < longest_wait; ++n) wait *= 2;
+    wait = std::min(wait, longest_wait);
+  }
+  reloaded_at_ = now + wait;
+  return wait;
+}
+
 int dom_button(extra_mouse_button button) { return button == extra_mouse_button::back ? 3 : 4; }
 
 std::string synthetic_mouse_event_script(const pointer_event& e) {

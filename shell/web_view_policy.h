@@ -4,6 +4,7 @@
 // translates each request into these values and carries out the answer.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,27 @@ response_answer decide_response(const frame_response& response, const engine_tra
 
 // The types that WebKit shows with its PDF viewer (compared ignoring ASCII case).
 bool is_pdf_mime_type(std::string_view mime_type);
+
+// When the web content process ends unexpectedly, the shell reloads the page.
+// A page that ends its own process as it loads would be reloaded in a hot
+// loop, so crashes in a row back off: the first reloads at once, each further
+// one waits twice as long as the one before (1 s, 2 s, 4 s, ... up to a
+// minute), and a page that stays up for half a minute after its reload starts
+// the count afresh. One per web view, on the main thread.
+class crash_restarts {
+public:
+  using clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds first_wait{1000};
+  static constexpr std::chrono::milliseconds longest_wait{60000};
+  static constexpr std::chrono::milliseconds stays_up{30000};
+
+  // How long to wait before reloading after a crash at `now`.
+  std::chrono::milliseconds after_crash(clock::time_point now);
+
+private:
+  int in_a_row_ = 0;
+  clock::time_point reloaded_at_{};  // when the last reload was (or is to be) made
+};
 
 // The back and forward buttons of a mouse.
 enum class extra_mouse_button { back, forward };

@@ -133,9 +133,21 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   }
 }
 
-// The web content process ended unexpectedly: show the page again, if the view is still ours.
+// The web content process ended unexpectedly: show the page again, if the
+// view is still ours, at once or after the back-off of crashes in a row.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
-  if (_ws && _ws->view == webView) [webView reload];
+  if (!_ws || _ws->view != webView) return;
+  auto wait = _ws->restarts.after_crash(shell::crash_restarts::clock::now());
+  if (wait.count() == 0) {
+    [webView reload];
+    return;
+  }
+  // A view whose window has gone meanwhile is not shown again.
+  __weak WKWebView* weak_view = webView;
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(wait.count()) * 1000000),
+                 dispatch_get_main_queue(), ^{
+                   [weak_view reload];
+                 });
 }
 
 @end

@@ -114,28 +114,32 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent, gpointer data) {
   if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) static_cast<window_state*>(data)->current_uri = uri;
 }
 
-// The web content process ended unexpectedly: show the page again, once
-// WebKit has finished with the ended process. A page that had not yet
-// committed has nothing to reload, so it is loaded again instead.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-  auto* restart = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)),
-                                                             static_cast<window_state*>(data)->current_uri);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
+// Shows the page again. A page that had not yet committed has nothing to
+// reload, so it is loaded again instead.
+void restart(window_state& ws) {
+  WebKitWebView* view = ws.view.get();
+  if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)) || ws.current_uri.empty())
+    webkit_web_view_reload(view);
+  else
+    webkit_web_view_load_uri(view, ws.current_uri.c_str());
+}
+
+// The web content process ended unexpectedly: show the page again, at once
+// or after the back-off of crashes in a row, and in any case only once WebKit
+// has finished with the ended process.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  if (ws->pending_restart) return;
+  auto wait = ws->restarts.after_crash(crash_restarts::clock::now());
+  ws->pending_restart = g_timeout_add_full(
+      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait.count()),
       +[](gpointer pending) -> gboolean {
-        auto& [shown, uri] = *static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
-        if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(shown)) || uri.empty())
-          webkit_web_view_reload(shown);
-        else
-          webkit_web_view_load_uri(shown, uri.c_str());
+        auto* state = static_cast<window_state*>(pending);
+        state->pending_restart = 0;
+        restart(*state);
         return G_SOURCE_REMOVE;
       },
-      restart,
-      +[](gpointer pending) {
-        auto* done = static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
-        g_object_unref(done->first);
-        delete done;
-      });
+      ws, nullptr);
 }
 
 // A page that fails to load shows nothing: no error page, no retry.

@@ -167,6 +167,10 @@ typedef NSObject<OS_dispatch_queue>* dispatch_queue_t;
 typedef void (^dispatch_block_t)(void);
 extern "C" dispatch_queue_t dispatch_get_main_queue(void) TW_MACOS(10.6);
 extern "C" void dispatch_async(dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
+typedef uint64_t dispatch_time_t;
+#define DISPATCH_TIME_NOW (0ull)
+extern "C" dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) TW_MACOS(10.6);
+extern "C" void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
 
 // ---------------------------------------------------------------------------
 // Geometry (Foundation's NSGeometry, CoreGraphics' CGGeometry)

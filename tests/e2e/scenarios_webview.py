@@ -11,8 +11,8 @@ from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expec
 from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
                            expect_blank_window, expect_connection_failed, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
-                           expect_window_count, kill_web_process, microphone, mouse_button,
-                           network_down)
+                           expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
+                           microphone, mouse_button, network_down)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -384,6 +384,23 @@ SCENARIOS = [
             expect_report("loaded", "yes"),
             kill_web_process(),
             expect_request_count("/", 2),
+            expect_running(),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_crash_loop_backs_off",
+        # The page ends its own web content process as it loads: a value
+        # nested 30,000 deep, posted straight to the bridge's channel.
+        pages={"/": page(script="""
+            report('loaded', 'yes').then(() => {
+              let nested = 0;
+              for (let i = 0; i < 30000; i++) nested = [nested];
+              window.webkit.messageHandlers.tarnwicketBridge.postMessage(nested);
+            });
+        """)},
+        steps=[
+            # At once (no lower bound), then 1 s, 2 s and 4 s at least.
+            expect_reloads_waiting_at_least("/", [0, 1, 2, 4]),
             expect_running(),
             expect_single_window(),
         ]),

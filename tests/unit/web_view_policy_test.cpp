@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 using shell::permission_request;
@@ -87,6 +90,36 @@ TEST(Responses, WhatTheWebViewCanShowLoadsAndNothingElse) {
   for (const auto& c : cases)
     EXPECT_EQ(shell::decide_response(c.response, c.engine), c.expected)
         << c.what << " was " << (c.expected == load ? "refused" : "loaded");
+}
+
+TEST(CrashRestarts, CrashesInARowWaitLongerAndAPageThatStaysUpStartsAfresh) {
+  using namespace std::chrono_literals;
+  using ms = std::chrono::milliseconds;
+  struct restart_case {
+    const char* what;
+    // Each crash comes this long after the reload before it (the first after the start).
+    std::vector<ms> up_for;
+    std::vector<ms> waits;
+  };
+  const restart_case cases[] = {
+      {"one crash", {5000ms}, {0ms}},
+      {"a page that ends its process as it loads",
+       {700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms},
+       {0ms, 1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 32000ms, 60000ms, 60000ms, 60000ms}},
+      {"a page that stays up half a minute", {700ms, 700ms, 700ms, 30000ms, 700ms}, {0ms, 1000ms, 2000ms, 0ms, 1000ms}},
+      {"a page that stays up a little less", {700ms, 700ms, 29999ms}, {0ms, 1000ms, 2000ms}},
+      {"crashes far apart", {60000ms, 45000ms, 31000ms}, {0ms, 0ms, 0ms}},
+  };
+  for (const auto& c : cases) {
+    shell::crash_restarts restarts;
+    auto reloaded = shell::crash_restarts::clock::time_point{} + 1000h;
+    std::vector<ms> waits;
+    for (ms up : c.up_for) {
+      waits.push_back(restarts.after_crash(reloaded + up));
+      reloaded += up + waits.back();
+    }
+    EXPECT_EQ(waits, c.waits) << c.what;
+  }
 }
 
 TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
