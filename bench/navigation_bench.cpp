@@ -62,11 +62,28 @@ void start_idle_thread(url::url_record u) {
 
 void new_window_hook_on_handoff(benchmark::State& state) {
   auto parsed = *url::parse(handoff);
+  new_window_hook hook(start_idle_thread);
+  // Each request comes after the window of the one before, so each opens.
+  auto now = handoff_repeats::clock::now();
   for (auto _ : state) {
-    auto answer = new_window_hook(parsed, {}, start_idle_thread);
+    now += handoff_repeats::window;
+    auto answer = hook.answer(parsed, {}, now);
     benchmark::DoNotOptimize(answer);
   }
 }
+
+// A burst of requests for a hand-off that was just opened: no thread starts.
+void new_window_hook_on_repeated_handoff(benchmark::State& state) {
+  auto parsed = *url::parse(handoff);
+  new_window_hook hook(start_idle_thread);
+  auto now = handoff_repeats::clock::now();
+  hook.answer(parsed, {}, now);
+  for (auto _ : state) {
+    auto answer = hook.answer(parsed, {}, now);
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(new_window_hook_on_repeated_handoff);
 BENCHMARK(new_window_hook_on_handoff);
 
 }  // namespace

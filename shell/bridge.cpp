@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace shell {
 namespace {
 
 // The bridge as pages meet it. Placeholders in @...@ are filled in per web
 // view. Calls go to the script-message channel, whose reply settles the
-// promise; a refusal arrives as an error and the promise is rejected with its
-// text alone.
+// promise; a refusal arrives as an error or as a refusal value, and the
+// promise is rejected with its text alone. A call the channel could not carry
+// (or that would hold the page up while WebKit copies it) never reaches it
+// with its arguments: everything a call sends is checked here first.
 constexpr std::string_view bridge_source = R"js((() => {
   'use strict';
   const channel = window.webkit && window.webkit.messageHandlers &&
@@ -21,11 +24,90 @@ constexpr std::string_view bridge_source = R"js((() => {
     return error && typeof error.message === 'string' ? error.message : String(error);
   }
 
+  function isRefusal(answer) {
+    return answer !== null && typeof answer === 'object' && typeof answer[@REFUSAL_KEY@] === 'string' &&
+        Object.keys(answer).length === 1;
+  }
+
+  const limits = {nameUnits: @NAME_UNITS@, depth: @DEPTH@, values: @VALUES@, textUnits: @TEXT_UNITS@};
+
+  // Lone surrogates become U+FFFD, as the shell's own refusals have them.
+  function wellFormed(text) {
+    if (!/[\ud800-\udfff]/.test(text)) return text;
+    let out = '';
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length &&
+          (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        out += text[i] + text[i + 1];
+        i++;
+      } else {
+        out += unit >= 0xd800 && unit <= 0xdfff ? '\ufffd' : text[i];
+      }
+    }
+    return out;
+  }
+
+  // A copy of the arguments in what the channel carries (null, undefined,
+  // booleans, numbers, strings, arrays and plain objects) within the limits,
+  // or null when they hold anything else or too much. The copy is what is
+  // sent, so a getter cannot hand over something other than what was checked.
+  function carried(args) {
+    let values = 0;
+    let units = 0;
+    const refused = {};
+    const text = (value) => {
+      units += value.length;
+      if (units > limits.textUnits) throw refused;
+      return value;
+    };
+    const copy = (value, depth) => {
+      if (++values > limits.values) throw refused;
+      switch (typeof value) {
+        case 'string': return text(value);
+        case 'number': case 'boolean': case 'undefined': return value;
+        case 'object': if (value === null) return null; break;
+        default: throw refused;  // functions, symbols, big integers
+      }
+      if (depth >= limits.depth) throw refused;
+      if (Array.isArray(value)) {
+        const out = [];
+        for (let i = 0, length = value.length; i < length; i++) out.push(copy(value[i], depth + 1));
+        return out;
+      }
+      // A plain object's prototype is an Object.prototype, of this page or of
+      // another frame's; dates, maps, typed arrays, nodes, windows and class
+      // instances are not data the channel carries.
+      const prototype = Object.getPrototypeOf(value);
+      if (prototype !== null && Object.getPrototypeOf(prototype) !== null) throw refused;
+      const out = {};
+      for (const key of Object.keys(value)) {
+        Object.defineProperty(out, text(key), {value: copy(value[key], depth + 1), enumerable: true,
+                                               writable: true, configurable: true});
+      }
+      return out;
+    };
+    try {
+      return {value: copy(args, 0)};
+    } catch (e) {
+      return null;  // too much, not data, or the page's own getter threw
+    }
+  }
+
   function call(command, args) {
     if (!channel) return Promise.reject('the desktop shell is not reachable');
     try {
-      const message = {cmd: String(command), args: args === undefined ? {} : args};
-      return Promise.resolve(channel.postMessage(message)).catch((e) => Promise.reject(reason(e)));
+      const name = typeof command === 'string' ? command : String(command);
+      // No command of the shell's has a name this long.
+      if (name.length > limits.nameUnits) {
+        return Promise.reject(@NOT_FOUND_BEFORE@ + wellFormed(name) + @NOT_FOUND_AFTER@);
+      }
+      const checked = carried(args === undefined ? {} : args);
+      // Arguments the channel cannot carry stay behind; the name alone decides the refusal.
+      const message = checked ? {cmd: name, args: checked.value} : {cmd: name};
+      return Promise.resolve(channel.postMessage(message)).then(
+          (answer) => isRefusal(answer) ? Promise.reject(answer[@REFUSAL_KEY@]) : answer,
+          (e) => Promise.reject(reason(e)));
     } catch (e) {
       return Promise.reject(reason(e));
     }
@@ -91,6 +173,10 @@ constexpr std::string_view bridge_source = R"js((() => {
   });
 })();
 )js";
+
+// The refusal of a name that is no command: "Command <name> not found".
+constexpr std::string_view refusal_opening = "Command ";
+constexpr std::string_view not_found_ending = " not found";
 
 // A JavaScript string literal for `text`.
 std::string js_string(std::string_view text) {
@@ -197,6 +283,13 @@ user_script bridge_user_script(std::string_view window_label, std::string_view w
   fill(source, "@BRIDGE@", js_string(bridge_object_name));
   fill(source, "@DRAG_ATTRIBUTE@", js_string(drag_region_attribute));
   fill(source, "@INSPECTOR_MODIFIERS@", inspector_modifiers(system));
+  fill(source, "@REFUSAL_KEY@", js_string(bridge_refusal_key));
+  fill(source, "@NAME_UNITS@", std::to_string(bridge_call_limits.name_units));
+  fill(source, "@DEPTH@", std::to_string(bridge_call_limits.depth));
+  fill(source, "@VALUES@", std::to_string(bridge_call_limits.values));
+  fill(source, "@TEXT_UNITS@", std::to_string(bridge_call_limits.text_units));
+  fill(source, "@NOT_FOUND_BEFORE@", js_string(refusal_opening));
+  fill(source, "@NOT_FOUND_AFTER@", js_string(not_found_ending));
   return {.source = std::move(source), .main_frame_only = true, .at_document_start = true};
 }
 
@@ -204,9 +297,42 @@ std::span<const own_command_module> own_commands() { return own_command_table; }
 
 std::string refuse_bridge_call(const bridge_call& call) {
   if (is_own_command(call.command))
-    return "Command " + call.command + " is not allowed: web content in window `" + call.window_label +
-           "` is granted no permission for it";
-  return "Command " + call.command + " not found";
+    return std::string(refusal_opening) + call.command + " is not allowed: web content in window `" +
+           call.window_label + "` is granted no permission for it";
+  return std::string(refusal_opening) + call.command + std::string(not_found_ending);
+}
+
+std::string command_name_from_utf16(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  auto put = [&out](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  };
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t unit = units[i];
+    bool high = unit >= 0xd800 && unit <= 0xdbff;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
+      put(0x10000 + ((unit - 0xd800) << 10) + (units[i + 1] - 0xdc00));
+      ++i;
+    } else {
+      put(unit >= 0xd800 && unit <= 0xdfff ? char32_t{0xfffd} : unit);
+    }
+  }
+  return out;
 }
 
 asset_response answer_asset_request(std::string_view path, const asset_table& assets) {

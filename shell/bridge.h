@@ -28,9 +28,24 @@ inline constexpr std::string_view bridge_object_name = "__TARNWICKET_BRIDGE__";
 // The script-message channel the bridge posts its calls to
 // (window.webkit.messageHandlers.<name>).
 inline constexpr std::string_view bridge_channel_name = "tarnwicketBridge";
+// A reply of the channel that is an object with this one key carries a
+// refusal: the script rejects the call with its text, as it does an error.
+inline constexpr std::string_view bridge_refusal_key = "refused";
 inline constexpr std::string_view drag_region_attribute = "data-tarnwicket-drag-region";
 // Serves the application's embedded assets.
 inline constexpr std::string_view asset_scheme = "tarnwicket-asset";
+
+// What one call may carry through the channel. The script refuses a call
+// beyond them at once, so a page's call never stalls the page (WebKit copies a
+// message value by value, some microseconds each, on the page's thread) and
+// never ends its web content process (a deeply nested value does).
+struct bridge_limits {
+  std::size_t name_units;   // UTF-16 code units of the command's name
+  std::size_t depth;        // arrays and objects inside one another
+  std::size_t values;       // every value in the arguments, containers included
+  std::size_t text_units;   // UTF-16 code units of all strings and keys together
+};
+inline constexpr bridge_limits bridge_call_limits{.name_units = 1024, .depth = 32, .values = 4096, .text_units = 65536};
 
 // A script the web view runs in its documents.
 struct user_script {
@@ -58,6 +73,11 @@ struct own_command_module {
   std::span<const std::string_view> commands;
 };
 std::span<const own_command_module> own_commands();
+
+// A command name as the page gave it, from its UTF-16 code units, as UTF-8:
+// an unpaired surrogate becomes U+FFFD, as converting to a USVString does;
+// everything else, NUL included, is kept.
+std::string command_name_from_utf16(std::u16string_view units);
 
 // The text the call's promise is rejected with. Every call is refused: the
 // application registers no commands of its own and grants web content none

@@ -1,5 +1,6 @@
 #include "shell/web_view_policy.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace shell {
@@ -26,7 +27,37 @@ permission_answer decide_permission(const permission_request& request) {
 
 authentication_answer decide_authentication() { return authentication_answer::continue_without_credentials; }
 
-response_answer decide_response() { return response_answer::load; }
+bool is_pdf_mime_type(std::string_view mime_type) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::string_view pdf : {std::string_view("application/pdf"), std::string_view("text/pdf")}) {
+    if (mime_type.size() == pdf.size() &&
+        std::equal(mime_type.begin(), mime_type.end(), pdf.begin(), [&](char a, char b) { return lower(a) == b; }))
+      return true;
+  }
+  return false;
+}
+
+response_answer decide_response(const frame_response& response, const engine_traits& engine) {
+  if (!response.engine_can_show) return response_answer::refuse;
+  // A sub-frame's PDF would hold up its page's load forever; the frame stays
+  // empty instead. A whole page of PDF holds up nothing and is shown.
+  if (!response.main_frame && !engine.pdf_viewer_finishes && is_pdf_mime_type(response.mime_type))
+    return response_answer::refuse;
+  return response_answer::load;
+}
+
+std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
+  if (in_a_row_ == 0 || now - reloaded_at_ >= stays_up) in_a_row_ = 0;
+  ++in_a_row_;
+  std::chrono::milliseconds wait{0};
+  if (in_a_row_ > 1) {
+    wait = first_wait;
+    for (int n = 2; n < in_a_row_ && wait < longest_wait; ++n) wait *= 2;
+    wait = std::min(wait, longest_wait);
+  }
+  reloaded_at_ = now + wait;
+  return wait;
+}
 
 int dom_button(extra_mouse_button button) { return button == extra_mouse_button::back ? 3 : 4; }
 

@@ -4,8 +4,10 @@
 // translates each request into these values and carries out the answer.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -48,11 +50,55 @@ enum class authentication_answer { continue_without_credentials };
 
 authentication_answer decide_authentication();
 
-// A response that the web view cannot show, or that the server sends as an
-// attachment, is still an ordinary load: nothing ever becomes a download.
-enum class response_answer { load };
+// A response to a frame's navigation, as the web view reports it. Nothing
+// ever becomes a download, whatever "Content-Disposition" says: what the web
+// view can show loads as an ordinary page, and what it cannot show ends as a
+// failed load that leaves the page as it was (what WebKit on macOS does with
+// a response let through that it cannot show).
+struct frame_response {
+  std::string_view mime_type;    // as the web view settled it
+  bool main_frame = true;
+  bool engine_can_show = false;  // the web view shows this type by itself
+};
 
-response_answer decide_response();
+// What the engine's own viewers do that the answer depends on.
+struct engine_traits {
+  // WebKitGTK's PDF viewer never finishes its document: the frame holding it
+  // never completes, and neither does its page's load (no `load` event, and a
+  // script navigation then replaces the history entry).
+  bool pdf_viewer_finishes = true;
+};
+
+enum class response_answer {
+  load,    // shown as an ordinary page
+  refuse,  // the load fails; the frame keeps what it showed, or stays empty
+};
+
+response_answer decide_response(const frame_response& response, const engine_traits& engine);
+
+// The types that WebKit shows with its PDF viewer (compared ignoring ASCII case).
+bool is_pdf_mime_type(std::string_view mime_type);
+
+// When the web content process ends unexpectedly, the shell reloads the page.
+// A page that ends its own process as it loads would be reloaded in a hot
+// loop, so crashes in a row back off: the first reloads at once, each further
+// one waits twice as long as the one before (1 s, 2 s, 4 s, ... up to a
+// minute), and a page that stays up for half a minute after its reload starts
+// the count afresh. One per web view, on the main thread.
+class crash_restarts {
+public:
+  using clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds first_wait{1000};
+  static constexpr std::chrono::milliseconds longest_wait{60000};
+  static constexpr std::chrono::milliseconds stays_up{30000};
+
+  // How long to wait before reloading after a crash at `now`.
+  std::chrono::milliseconds after_crash(clock::time_point now);
+
+private:
+  int in_a_row_ = 0;
+  clock::time_point reloaded_at_{};  // when the last reload was (or is to be) made
+};
 
 // The back and forward buttons of a mouse.
 enum class extra_mouse_button { back, forward };

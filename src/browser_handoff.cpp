@@ -23,6 +23,14 @@ void report_failure(int error_number) {
 
 }  // namespace
 
+bool handoff_repeats::opens(std::string_view href, clock::time_point now) {
+  std::erase_if(opened_, [now](const auto& opened) { return now - opened.second >= window; });
+  for (const auto& [earlier, at] : opened_)
+    if (earlier == href) return false;
+  opened_.emplace_back(std::string(href), now);
+  return true;
+}
+
 void run_url_opener(const char* opener, const url::url_record& u) {
   std::string argument(u.href());
   char* argv[] = {const_cast<char*>(opener), argument.data(), nullptr};

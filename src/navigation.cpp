@@ -61,8 +61,8 @@ void send_main_window_to(const shell::app_handle& app, const url::url_record& de
   [[maybe_unused]] auto navigated = window->navigate(desktop_sign_in);
 }
 
-shell::new_window_response new_window_hook(url::url_record u, const shell::new_window_features&,
-                                           void (*open)(url::url_record)) {
-  if (is_browser_handoff(u)) open(std::move(u));
+shell::new_window_response new_window_hook::answer(url::url_record u, const shell::new_window_features&,
+                                                   handoff_repeats::clock::time_point now) {
+  if (is_browser_handoff(u) && repeats_.opens(u.href(), now)) open_(std::move(u));
   return shell::new_window_response::deny;
 }

@@ -72,6 +72,19 @@ private:
 void send_main_window_to(const shell::app_handle& app, const url::url_record& desktop_sign_in);
 
 // Decides every request for a new window: none ever opens, and the hand-off
-// URL goes to the system browser through `open`.
-shell::new_window_response new_window_hook(url::url_record u, const shell::new_window_features& features,
-                                           void (*open)(url::url_record) = open_in_browser);
+// URL goes to the system browser through `open`, once for a burst of
+// requests for the same URL (see handoff_repeats).
+class new_window_hook {
+public:
+  explicit new_window_hook(void (*open)(url::url_record) = open_in_browser) : open_(open) {}
+
+  shell::new_window_response operator()(url::url_record u, const shell::new_window_features& features) {
+    return answer(std::move(u), features, handoff_repeats::clock::now());
+  }
+  shell::new_window_response answer(url::url_record u, const shell::new_window_features& features,
+                                    handoff_repeats::clock::time_point now);
+
+private:
+  void (*open_)(url::url_record);
+  handoff_repeats repeats_;
+};

@@ -25,9 +25,7 @@ shell::result<> setup_main_window(shell::app& application) {
                     .min_content_size(main_window_min_size.width, main_window_min_size.height)
                     .disable_drag_drop_handler()
                     .on_navigation(navigation_hook(std::move(handle), std::move(*sign_in)))
-                    .on_new_window([](url::url_record u, const shell::new_window_features& features) {
-                      return new_window_hook(std::move(u), features);
-                    })
+                    .on_new_window(new_window_hook())
                     .build();
   if (!window) return std::unexpected(window.error());
   return {};

@@ -25,7 +25,13 @@
   id body = [message body];
   if ([body isKindOfClass:[NSDictionary class]]) {
     id name = [(NSDictionary*)body objectForKey:@"cmd"];
-    if ([name isKindOfClass:[NSString class]]) command = shell::cocoa::str(name);
+    if ([name isKindOfClass:[NSString class]]) {
+      // All of the name, NULs and lone surrogates included, as the page gave it.
+      NSString* text = (NSString*)name;
+      std::u16string units([text length], u'\0');
+      for (NSUInteger i = 0; i < [text length]; ++i) units[i] = static_cast<char16_t>([text characterAtIndex:i]);
+      command = shell::command_name_from_utf16(units);
+    }
   }
   WKWebView* view = _ws ? _ws->view : [message webView];
   std::string label = _ws ? _ws->label : std::string();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/app_state.h"
+#include "shell/web_view_policy.h"
 
 namespace shell::cocoa {
 
@@ -34,6 +35,7 @@ struct window_state {
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   bool drag_drop_handler = true;
+  crash_restarts restarts;  // how long a restart after a crash waits
 };
 
 class cocoa_platform final : public platform {

@@ -136,20 +136,37 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   decisionHandler(proceed ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 
-// Never a download, even for what WebKit cannot show or what comes as an attachment.
+// Never a download, even for what comes as an attachment.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
   (void)webView;
-  (void)navigationResponse;
-  switch (shell::decide_response()) {
+  std::string mime_type = shell::cocoa::str([[navigationResponse response] MIMEType]);
+  shell::frame_response facts{.mime_type = mime_type,
+                              .main_frame = [navigationResponse isForMainFrame] == YES,
+                              .engine_can_show = [navigationResponse canShowMIMEType] == YES};
+  // WebKit's PDF view on macOS finishes its document like any other.
+  switch (shell::decide_response(facts, shell::engine_traits{.pdf_viewer_finishes = true})) {
     case shell::response_answer::load: decisionHandler(WKNavigationResponsePolicyAllow); break;
+    case shell::response_answer::refuse: decisionHandler(WKNavigationResponsePolicyCancel); break;
   }
 }
 
-// The web content process ended unexpectedly: show the page again, if the view is still ours.
+// The web content process ended unexpectedly: show the page again, if the
+// view is still ours, at once or after the back-off of crashes in a row.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
-  if (_ws && _ws->view == webView) [webView reload];
+  if (!_ws || _ws->view != webView) return;
+  auto wait = _ws->restarts.after_crash(shell::crash_restarts::clock::now());
+  if (wait.count() == 0) {
+    [webView reload];
+    return;
+  }
+  // A view whose window has gone meanwhile is not shown again.
+  __weak WKWebView* weak_view = webView;
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(wait.count()) * 1000000),
+                 dispatch_get_main_queue(), ^{
+                   [weak_view reload];
+                 });
 }
 
 @end

@@ -8,28 +8,53 @@
 namespace shell::gtk {
 namespace {
 
-std::string string_property(JSCValue* object, const char* name) {
-  if (!object || !jsc_value_is_object(object)) return {};
-  auto* value = jsc_value_object_get_property(object, name);
-  std::string text;
-  if (value && jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
-  }
-  if (value) g_object_unref(value);
-  return text;
+// The code units of a script string, read in its own context: GLib's
+// accessors make UTF-8 strictly, stopping at a NUL or giving nothing at all
+// for a lone surrogate.
+std::u16string utf16_units(JSCValue* text) {
+  auto units_of = adopt(jsc_context_evaluate(
+      jsc_value_get_context(text),
+      "(s) => { const u = new Uint16Array(s.length); for (let i = 0; i < s.length; i++) u[i] = s.charCodeAt(i); "
+      "return u; }",
+      -1));
+  if (!units_of || !jsc_value_is_function(units_of.get())) return {};
+  auto array = adopt(jsc_value_function_call(units_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  if (!array || !jsc_value_is_typed_array(array.get())) return {};
+  gsize length = 0;
+  const auto* units = static_cast<const char16_t*>(jsc_value_typed_array_get_data(array.get(), &length));
+  return units ? std::u16string(units, length) : std::u16string();
+}
+
+std::string command_name(JSCValue* message) {
+  if (!message || !jsc_value_is_object(message)) return {};
+  auto name = adopt(jsc_value_object_get_property(message, "cmd"));
+  if (!name || !jsc_value_is_string(name.get())) return {};
+  return command_name_from_utf16(utf16_units(name.get()));
 }
 
 gboolean on_bridge_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                         gpointer data) {
   auto* ws = static_cast<window_state*>(data);
   const char* uri = webkit_web_view_get_uri(ws->view.get());
-  bridge_call call{.command = string_property(message, "cmd"),
+  bridge_call call{.command = command_name(message),
                    .current_url = uri ? uri : "",
                    .window_label = ws->label,
                    .webview_label = ws->label};
-  webkit_script_message_reply_return_error_message(reply, refuse_bridge_call(call).c_str());
+  // The refusal goes back as a value the script turns into the rejection: an
+  // error message would be cut at the first NUL of the name it quotes.
+  std::string refusal = refuse_bridge_call(call);
+  JSCContext* context = message ? jsc_value_get_context(message) : nullptr;
+  if (!context) {
+    webkit_script_message_reply_return_error_message(reply, refusal.c_str());
+    return TRUE;
+  }
+  GBytes* bytes = g_bytes_new(refusal.data(), refusal.size());
+  auto text = adopt(jsc_value_new_string_from_bytes(context, bytes));
+  g_bytes_unref(bytes);
+  auto answer = adopt(jsc_value_new_object(context, nullptr, nullptr));
+  std::string key(bridge_refusal_key);
+  jsc_value_object_set_property(answer.get(), key.c_str(), text.get());
+  webkit_script_message_reply_return_value(reply, answer.get());
   return TRUE;
 }
 

@@ -16,6 +16,7 @@
 #include "shell/accessibility.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/web_view_policy.h"
 
 namespace shell::gtk {
 
@@ -30,6 +31,8 @@ struct window_state {
   gobject_ptr<WebKitWebView> view;  // held until the window's state goes, so signals can be disconnected
   gobject_ptr<WebKitUserContentManager> content;  // the view's bridge
   std::string current_uri;  // what the view shows or is loading, for a restart after a crash
+  crash_restarts restarts;  // how long a restart after a crash waits
+  guint pending_restart = 0;  // the source that will restart the view, while one waits
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;

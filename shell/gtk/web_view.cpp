@@ -23,6 +23,9 @@ const char* request_uri(WebKitNavigationAction* action) {
   return request ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
+// WebKitGTK's PDF viewer (PDF.js) never finishes parsing its document.
+constexpr engine_traits webkitgtk_traits{.pdf_viewer_finishes = false};
+
 navigation_verdict navigation_decision(window_state& ws, WebKitNavigationAction* action) {
   const char* uri = request_uri(action);
   navigation_request request;
@@ -56,15 +59,20 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
       }
       return TRUE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      // Used as it is, never turned into a download, even when WebKit cannot
-      // show it or the server sends it as an attachment.
-      switch (decide_response()) {
-        case response_answer::load:
-          webkit_policy_decision_use(decision);
-          break;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      // Never turned into a download, even when the server sends it as an attachment.
+      auto* answered = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      WebKitURIResponse* response = webkit_response_policy_decision_get_response(answered);
+      const char* mime_type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+      frame_response facts{.mime_type = mime_type ? mime_type : "",
+                           .main_frame = webkit_response_policy_decision_is_main_frame_main_resource(answered) != 0,
+                           .engine_can_show = webkit_response_policy_decision_is_mime_type_supported(answered) != 0};
+      switch (decide_response(facts, webkitgtk_traits)) {
+        case response_answer::load: webkit_policy_decision_use(decision); break;
+        case response_answer::refuse: webkit_policy_decision_ignore(decision); break;
       }
       return TRUE;
+    }
     default:
       return FALSE;
   }
@@ -106,28 +114,32 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent, gpointer data) {
   if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) static_cast<window_state*>(data)->current_uri = uri;
 }
 
-// The web content process ended unexpectedly: show the page again, once
-// WebKit has finished with the ended process. A page that had not yet
-// committed has nothing to reload, so it is loaded again instead.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
-  auto* restart = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)),
-                                                             static_cast<window_state*>(data)->current_uri);
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
+// Shows the page again. A page that had not yet committed has nothing to
+// reload, so it is loaded again instead.
+void restart(window_state& ws) {
+  WebKitWebView* view = ws.view.get();
+  if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)) || ws.current_uri.empty())
+    webkit_web_view_reload(view);
+  else
+    webkit_web_view_load_uri(view, ws.current_uri.c_str());
+}
+
+// The web content process ended unexpectedly: show the page again, at once
+// or after the back-off of crashes in a row, and in any case only once WebKit
+// has finished with the ended process.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  if (ws->pending_restart) return;
+  auto wait = ws->restarts.after_crash(crash_restarts::clock::now());
+  ws->pending_restart = g_timeout_add_full(
+      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait.count()),
       +[](gpointer pending) -> gboolean {
-        auto& [shown, uri] = *static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
-        if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(shown)) || uri.empty())
-          webkit_web_view_reload(shown);
-        else
-          webkit_web_view_load_uri(shown, uri.c_str());
+        auto* state = static_cast<window_state*>(pending);
+        state->pending_restart = 0;
+        restart(*state);
         return G_SOURCE_REMOVE;
       },
-      restart,
-      +[](gpointer pending) {
-        auto* done = static_cast<std::pair<WebKitWebView*, std::string>*>(pending);
-        g_object_unref(done->first);
-        delete done;
-      });
+      ws, nullptr);
 }
 
 // A page that fails to load shows nothing: no error page, no retry.

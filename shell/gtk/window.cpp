@@ -152,6 +152,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   window_id id = ws.id;
   // Nothing may reach this window's state once it is gone.
   g_signal_handlers_disconnect_by_data(ws.window, &ws);
+  if (ws.pending_restart) g_source_remove(ws.pending_restart);
   g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
   if (ws.content) g_signal_handlers_disconnect_by_data(ws.content.get(), &ws);
   auto exit_code = state_.window_destroyed(id);

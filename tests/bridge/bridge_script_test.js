@@ -16,14 +16,14 @@ class Element {
 
 // A page with the shell's channel: each call is recorded and refused as the
 // native side refuses it, with an Error whose message is the text.
-function makePage(system) {
+function makePage(system, answer = (message) => Promise.reject(new Error(`refused ${message.cmd}`))) {
   const calls = [];
   const listeners = {window: {}, document: {}};
   const on = (where) => (type, fn, capture) => { (listeners[where][type] ??= []).push({fn, capture}); };
   const window = {
     webkit: {messageHandlers: {tarnwicketBridge: {postMessage(message) {
       calls.push(message);
-      return Promise.reject(new Error(`refused ${message.cmd}`));
+      return answer(message);
     }}}},
     addEventListener: on('window'),
     print() { throw new Error('the browser print ran'); },
@@ -64,6 +64,92 @@ const tests = {
     await assert.rejects(bridge.call('no_such_command', {a: 1}), (reason) => reason === 'refused no_such_command');
     assert.deepEqual(JSON.parse(JSON.stringify(calls)), [{cmd: 'no_such_command', args: {a: 1}}]);
     await assert.rejects(bridge.call(42), (reason) => reason === 'refused 42', 'the name reaches the shell as text');
+  },
+
+  async argumentsTheChannelCannotCarryStayBehind() {
+    // Each is refused at once by name, and only the name reaches the channel:
+    // nothing that WebKit cannot copy, or copies slowly, or whose nesting
+    // would end the web content process.
+    const nested = (depth) => { let v = 0; for (let i = 0; i < depth; i++) v = [v]; return v; };
+    const cyclic = {}; cyclic.self = cyclic;
+    class Shape { constructor() { this.side = 1; } }
+    const cases = {
+      'a function': () => 1,
+      'a symbol': Symbol('s'),
+      'a big integer': 1n,
+      'a function inside': {deep: [{handler() {}}]},
+      'a typed array of 1 MiB': new Uint8Array(1 << 20),
+      'a map': new Map([[1, 2]]),
+      'a date': new Date(0),
+      'a class instance': new Shape(),
+      'nesting 30,000 deep': nested(30000),
+      'nesting 33 deep': nested(33),
+      'a cycle': cyclic,
+      '4,097 values': new Array(4096).fill(0),
+      'a million holes': new Array(1e6),
+      '65,537 units of text': 'x'.repeat(65537),
+      'keys of 65,537 units': {['k'.repeat(65537)]: 1},
+      'a getter that throws': Object.defineProperty({}, 'boom', {get() { throw new Error('boom'); }, enumerable: true}),
+    };
+    for (const [what, args] of Object.entries(cases)) {
+      const {window, calls} = makePage('linux');
+      await assert.rejects(window.__TARNWICKET_BRIDGE__.call('x', args), (r) => r === 'refused x', what);
+      assert.equal(calls.length, 1, `${what}: the call did not reach the channel by name`);
+      assert.deepEqual(Object.keys(calls[0]), ['cmd'], `${what}: its arguments reached the channel`);
+    }
+  },
+
+  async argumentsUpToTheLimitsAreCarriedAsACopy() {
+    const nested = (depth) => { let v = 0; for (let i = 0; i < depth; i++) v = [v]; return v; };
+    let getterRuns = 0;
+    const withGetter = Object.defineProperty({}, 'n', {get() { return ++getterRuns; }, enumerable: true});
+    const cases = [
+      ['nesting 32 deep', nested(32), JSON.stringify(nested(32))],
+      ['4,096 values', new Array(4095).fill(0), JSON.stringify(new Array(4095).fill(0))],
+      ['65,536 units of text', 'x'.repeat(65536), JSON.stringify('x'.repeat(65536))],
+      ['data of every kind', {s: 'text', n: -0.5, b: true, z: null, a: [1, [2]], o: Object.create(null)},
+       '{"s":"text","n":-0.5,"b":true,"z":null,"a":[1,[2]],"o":{}}'],
+      ['an own __proto__ key', JSON.parse('{"__proto__": {"polluted": true}}'), '{"__proto__":{"polluted":true}}'],
+      // The copy is what is sent: the page's getter runs once, for the copy.
+      ['a getter', withGetter, '{"n":1}'],
+    ];
+    for (const [what, args, sent] of cases) {
+      const {window, calls} = makePage('linux');
+      await assert.rejects(window.__TARNWICKET_BRIDGE__.call('x', args), (r) => r === 'refused x', what);
+      assert.ok(Object.hasOwn(calls[0], 'args'), `${what}: the arguments stayed behind`);
+      if (typeof args === 'object') assert.notEqual(calls[0].args, args, `${what}: the page's own value was sent`);
+      assert.equal(JSON.stringify(calls[0].args), sent, what);
+    }
+    assert.equal(getterRuns, 1, 'the getter ran more than once');
+    assert.equal(({}).polluted, undefined);
+  },
+
+  async namesBeyondTheLimitAreRefusedWithoutTheChannel() {
+    for (const [name, refusal, sent] of [
+      ['n'.repeat(1024), `Command ${'n'.repeat(1024)} not found`, true],
+      ['n'.repeat(1025), `Command ${'n'.repeat(1025)} not found`, false],
+      ['\udc00' + 'n'.repeat(1024), `Command \ufffd${'n'.repeat(1024)} not found`, false],
+      ['n'.repeat(1023) + '\ud83d\ude00', `Command ${'n'.repeat(1023)}\ud83d\ude00 not found`, false],
+    ]) {
+      const {window, calls} = makePage('linux');
+      const expected = sent ? `refused ${name}` : refusal;
+      await assert.rejects(window.__TARNWICKET_BRIDGE__.call(name), (r) => r === expected, `a name of ${name.length}`);
+      assert.equal(calls.length, sent ? 1 : 0, `a name of ${name.length} units`);
+    }
+  },
+
+  async aRefusalValueRejectsTheCall() {
+    // WebKitGTK answers with a value (its error message would stop at a NUL).
+    for (const [answer, settles] of [
+      [{refused: 'Command a\0b not found'}, 'rejected Command a\0b not found'],
+      [{refused: 1}, 'resolved'],
+      [{refused: 'text', more: 1}, 'resolved'],
+      [null, 'resolved'],
+    ]) {
+      const {window} = makePage('linux', () => Promise.resolve(answer));
+      const got = await window.__TARNWICKET_BRIDGE__.call('a\0b').then(() => 'resolved', (r) => `rejected ${r}`);
+      assert.equal(got, settles, `answered ${JSON.stringify(answer)}`);
+    }
   },
 
   async modulesCallThroughTheBridge() {

@@ -84,9 +84,13 @@ typedef struct {
 typedef NSUInteger NSStringEncoding;
 enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 
+typedef unsigned short unichar;
+
 @interface NSString : NSObject <NSCopying>
 - (instancetype)initWithBytes:(const void*)bytes length:(NSUInteger)len encoding:(NSStringEncoding)encoding;
 @property(readonly) const char* UTF8String;
+@property(readonly) NSUInteger length;
+- (unichar)characterAtIndex:(NSUInteger)index;
 - (BOOL)isEqualToString:(NSString*)aString;
 @end
 
@@ -137,6 +141,7 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
                    MIMEType:(NSString*)MIMEType
       expectedContentLength:(NSInteger)length
            textEncodingName:(NSString*)name;
+@property(readonly, copy) NSString* MIMEType;
 @end
 
 typedef NSString* NSErrorDomain;
@@ -186,6 +191,10 @@ extern "C" dispatch_source_t dispatch_source_create(dispatch_source_type_t type,
                                                     dispatch_queue_t queue) TW_MACOS(10.6);
 extern "C" void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t handler) TW_MACOS(10.6);
 extern "C" void dispatch_resume(dispatch_object_t object) TW_MACOS(10.6);
+typedef uint64_t dispatch_time_t;
+#define DISPATCH_TIME_NOW (0ull)
+extern "C" dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) TW_MACOS(10.6);
+extern "C" void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
 
 // ---------------------------------------------------------------------------
 // Geometry (Foundation's NSGeometry, CoreGraphics' CGGeometry)
@@ -595,6 +604,9 @@ TW_MACOS(10.10)
 
 TW_MACOS(10.10)
 @interface WKNavigationResponse : NSObject
+@property(readonly, getter=isForMainFrame) BOOL forMainFrame;
+@property(readonly, copy) NSURLResponse* response;
+@property(readonly) BOOL canShowMIMEType;
 @end
 
 TW_MACOS(10.10)

@@ -275,7 +275,8 @@ class StandInServer:
                 if answer is None:
                     answer = {"status": 404, "headers": [("Content-Type", "text/plain")],
                               "body": f"no page {html.escape(path)} on {server_host}\n"}
-                body_bytes = answer.get("body", "").encode("utf-8")
+                body = answer.get("body", "")
+                body_bytes = body if isinstance(body, bytes) else body.encode("utf-8")
                 self.send_response(answer.get("status", 200))
                 names = {k.lower() for k, _ in answer.get("headers", [])}
                 if "content-type" not in names:

@@ -17,6 +17,7 @@ BASE = f"https://{PLATFORM_HOST}/"
 SIGN_IN = f"https://{PLATFORM_HOST}/api/desktop/auth"
 CHALLENGE = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"
 HANDOFF = f"{SIGN_IN}?step=browser&challenge={CHALLENGE}"
+OTHER_HANDOFF = f"{SIGN_IN}?step=browser&challenge={'Q' * 43}"
 GOOGLE_AUTH = f"https://{GOOGLE_HOST}/o/oauth2/v2/auth?client_id=tarnwicket&scope=openid"
 OPENER_FAILURE = "Could not open Tarnwicket sign-in in the browser: "
 
@@ -172,10 +173,31 @@ SCENARIOS = [
         *clicked_and_stayed(),
         expect_single_window(),
     ]),
-    nav("two_handoffs_open_browser_twice", link_page(HANDOFF, target="_blank"), [
+    nav("handoffs_of_two_challenges_open_browser_twice",
+        button_page(f"window.open(clicks === 1 ? '{HANDOFF}' : '{OTHER_HANDOFF}');"), [
         click(*CLICK_TARGET),
         expect_report("clicked", "1"),
         settle(0.8),  # apart, so the two clicks are not one double click
+        click(*CLICK_TARGET),
+        expect_report("clicked", "2"),
+        expect_opener_calls([[HANDOFF], [OTHER_HANDOFF]]),
+    ]),
+    nav("handoff_burst_opens_browser_once",
+        button_page(f"""
+            const given = [];
+            for (let i = 0; i < 100; i++) given.push(window.open('{HANDOFF}'));
+            report('window_open_gave', given.every((w) => w === null) ? 'null 100 times' : 'a window');
+        """), [
+        click(*CLICK_TARGET),
+        expect_report("window_open_gave", "null 100 times"),
+        expect_opener_calls([[HANDOFF]]),
+        *clicked_and_stayed(),
+        expect_single_window(),
+    ]),
+    nav("same_handoff_after_a_while_opens_browser_again", link_page(HANDOFF, target="_blank"), [
+        click(*CLICK_TARGET),
+        expect_opener_calls([[HANDOFF]]),
+        settle(1.5),  # beyond the 2 s during which a repeat opens nothing, with the wait above
         click(*CLICK_TARGET),
         expect_report("clicked", "2"),
         expect_opener_calls([[HANDOFF], [HANDOFF]]),

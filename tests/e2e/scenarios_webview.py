@@ -11,8 +11,8 @@ from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expec
 from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
                            expect_blank_window, expect_connection_failed, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
-                           expect_window_count, kill_web_process, microphone, mouse_button,
-                           network_down)
+                           expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
+                           microphone, mouse_button, network_down)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -35,6 +35,34 @@ setInterval(reportView, 200);
 UNZOOMED_VIEW = "1280x860 scale 1 dpr 1"
 
 REFUSED = "is not allowed: web content in window `main` is granted no permission for it"
+
+
+def tiny_pdf() -> bytes:
+    """A valid one-page PDF, blank."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"]
+    out, offsets = b"%PDF-1.4\n", []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def served(content_type: str, body: bytes | str, attachment: str | None = None) -> dict:
+    headers = [("Content-Type", content_type)]
+    if attachment:
+        headers.append(("Content-Disposition", f'attachment; filename="{attachment}"'))
+    return {"status": 200, "headers": headers, "body": body}
+
+
+def shortened(text: str) -> str:
+    """A long report as the page shortens it: its beginning and its length."""
+    return text if len(text) <= 200 else f"{text[:60]}... {len(text)}"
 
 
 def history_of_two_pages(second_script: str) -> dict:
@@ -141,6 +169,60 @@ SCENARIOS = [
             expect_single_window(),
         ]),
     Scenario(
+        name="webview_bridge_settles_every_call",
+        pages={"/": page(script="""
+            const bridge = window.__TARNWICKET_BRIDGE__;
+            let nested = 0;
+            for (let i = 0; i < 30000; i++) nested = [nested];
+            const calls = [
+              ['function', () => bridge.call('x', () => 1)],
+              ['symbol', () => bridge.call('x', Symbol('s'))],
+              ['typed array', () => bridge.call('x', new Uint8Array(1 << 20))],
+              ['long array', () => bridge.call('x', new Array(1 << 20).fill(0))],
+              ['long text', () => bridge.call('x', 'a'.repeat(1 << 24))],
+              ['deep nesting', () => bridge.call('x', nested)],
+              ['node', () => bridge.call('x', {target: document.body})],
+              ['long name', () => bridge.call('n'.repeat(1 << 20))],
+              ['nul', () => bridge.call('a\\u0000b')],
+              ['nul after own', () => bridge.call('window.close\\u0000x')],
+              ['lone surrogate', () => bridge.call('\\uDC00first')],
+              ['own with a function', () => bridge.call('window.close', {then: () => 1})],
+            ];
+            // Each call must settle by itself; a call left hanging shows as 'unsettled'.
+            const times = [];
+            (async () => {
+              for (const [what, start] of calls) {
+                const began = performance.now();
+                const settled = await Promise.race([
+                  start().then((v) => 'resolved ' + v, (e) => 'rejected ' + e),
+                  new Promise((done) => setTimeout(() => done('unsettled'), 10000))]);
+                times.push(`${what} ${Math.round(performance.now() - began)} ms`);
+                await report(what, settled.length > 200 ? `${settled.slice(0, 60)}... ${settled.length}` : settled);
+              }
+              // Kept in the run's observations: how long each call took.
+              await report('times', times.join(', '));
+              await report('same page', 'yes');
+            })();
+        """)},
+        steps=[
+            expect_report("function", "rejected Command x not found"),
+            expect_report("symbol", "rejected Command x not found"),
+            expect_report("typed array", "rejected Command x not found"),
+            expect_report("long array", "rejected Command x not found"),
+            expect_report("long text", "rejected Command x not found"),
+            expect_report("deep nesting", "rejected Command x not found"),
+            expect_report("node", "rejected Command x not found"),
+            expect_report("long name", shortened("rejected Command " + "n" * (1 << 20) + " not found")),
+            expect_report("nul", "rejected Command a\0b not found"),
+            expect_report("nul after own", "rejected Command window.close\0x not found"),
+            expect_report("lone surrogate", "rejected Command \ufffdfirst not found"),
+            expect_report("own with a function", f"rejected Command window.close {REFUSED}"),
+            expect_report("same page", "yes"),
+            # No call ended the web content process: the page was never loaded again.
+            expect_request_count("/", 1),
+            expect_running(),
+        ]),
+    Scenario(
         name="webview_inspector_shortcut_opens_nothing",
         pages={"/": page(script=REPORTS_VIEW + """
             addEventListener('keydown', (e) => {
@@ -209,6 +291,50 @@ SCENARIOS = [
             expect_no_file_containing("attachment-content-91c2"),
         ]),
     Scenario(
+        name="webview_pdf_frames_let_the_page_finish_loading",
+        pages={
+            "/": page(body="<iframe src='/shown.pdf'></iframe><iframe src='/attached.pdf'></iframe>",
+                      script="""
+                addEventListener('load', () => {
+                  report('load', `fired, ${document.readyState}, history ${history.length}`)
+                      .then(() => location.assign('/second'));
+                });
+            """),
+            "/shown.pdf": served("application/pdf", tiny_pdf()),
+            "/attached.pdf": served("application/pdf", tiny_pdf(), attachment="kept.pdf"),
+            # A page that has finished loading adds its own history entry for
+            # the next page; one still loading would be replaced by it.
+            "/second": page(script="report('second', `history ${history.length}`);"),
+        },
+        steps=[
+            expect_report("load", "fired, complete, history 1"),
+            expect_report("second", "history 2"),
+        ]),
+    Scenario(
+        name="webview_unshowable_response_leaves_the_page",
+        pages={
+            "/": page(body=f"<a style='{FULL_PAGE_LINK}' href='/export.bin'>export</a>",
+                      script="report('at', 'platform page');"),
+            "/export.bin": served("application/octet-stream", "exported-bytes-5e1d\n" * 50,
+                                  attachment="export.bin"),
+        },
+        steps=[
+            expect_report("at", "platform page"),
+            click(400, 200),
+            expect_request_count("/export.bin", 1),
+            settle(1.0),
+            # Still the platform page, which a script can still reach: its
+            # link, clicked again, asks for the bytes again.
+            click(400, 200),
+            expect_request_count("/export.bin", 2),
+            expect_no_file_containing("exported-bytes-5e1d"),
+            # A crash reloads the platform page, not the bytes.
+            kill_web_process(),
+            expect_request_count("/", 2),
+            expect_request_count("/export.bin", 2),
+            expect_single_window(),
+        ]),
+    Scenario(
         name="webview_http_authentication_shows_server_page",
         pages={
             "/": page(script="report('at', 'first'); location.assign('/members');"),
@@ -258,6 +384,23 @@ SCENARIOS = [
             expect_report("loaded", "yes"),
             kill_web_process(),
             expect_request_count("/", 2),
+            expect_running(),
+            expect_single_window(),
+        ]),
+    Scenario(
+        name="webview_crash_loop_backs_off",
+        # The page ends its own web content process as it loads: a value
+        # nested 30,000 deep, posted straight to the bridge's channel.
+        pages={"/": page(script="""
+            report('loaded', 'yes').then(() => {
+              let nested = 0;
+              for (let i = 0; i < 30000; i++) nested = [nested];
+              window.webkit.messageHandlers.tarnwicketBridge.postMessage(nested);
+            });
+        """)},
+        steps=[
+            # At once (no lower bound), then 1 s, 2 s and 4 s at least.
+            expect_reloads_waiting_at_least("/", [0, 1, 2, 4]),
             expect_running(),
             expect_single_window(),
         ]),

@@ -12,7 +12,7 @@ import subprocess
 import threading
 import time
 
-from harness import (HOST_ADDRESSES, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError,
+from harness import (HOST_ADDRESSES, log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError,
                      ScenarioFailed, Session, StandInServer, Step, _latest_report, _process_table,
                      tool, wait_until)
 
@@ -290,3 +290,23 @@ def expect_report_changes(key: str, before: str, timeout: float = REPORT_TIMEOUT
         if not wait_until(lambda: _latest_report(s, key) not in (None, before), timeout, 0.1):
             raise ScenarioFailed(f"the page's {key} stayed {before!r} for {timeout:g} s, expected a change")
     return Step(f"the page's {key} changes from {before!r}", action)
+
+
+def expect_reloads_waiting_at_least(path: str, waits: list[float]) -> Step:
+    """The page at path is loaded again len(waits) times, each reload at
+    least its wait (in seconds) after the load before it: the lower bounds
+    hold however slow the machine, and a hot loop breaks them."""
+    def action(s: Session):
+        def loads() -> list[float]:
+            return [r.at for r in s.current_run_requests() if r.path == path and r.method == "GET"]
+        wait_until(lambda: len(loads()) > len(waits), sum(waits) + 10 * (len(waits) + 1), 0.1)
+        times = loads()
+        gaps = [round(b - a, 2) for a, b in zip(times, times[1:])]
+        log(f"{path} was loaded again after {gaps} s")
+        if len(times) <= len(waits):
+            raise ScenarioFailed(f"{path} was loaded {len(times)} times, expected {len(waits) + 1}")
+        for n, (gap, wait) in enumerate(zip(gaps, waits), 1):
+            if gap < wait:
+                raise ScenarioFailed(f"reload {n} of {path} came {gap:g} s after the load before it, "
+                                     f"expected at least {wait:g} s (reloads after {gaps} s)")
+    return Step(f"{path} is reloaded after at least {waits} s", action)

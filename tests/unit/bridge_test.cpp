@@ -55,6 +55,43 @@ TEST(Bridge, CommandsTheScriptItselfCallsAreOwnCommands) {
   }
 }
 
+TEST(Bridge, RefusalsNameTheCommandExactlyAsThePageGaveIt) {
+  // The page's name arrives as UTF-16 code units; the refusal quotes all of
+  // it, with each unpaired surrogate as U+FFFD (a USVString's conversion).
+  struct name_case {
+    std::u16string units;
+    std::string refusal;
+  };
+  const std::vector<name_case> cases{
+      {u"plain", "Command plain not found"},
+      {std::u16string(u"a\0b", 3), std::string("Command a\0b not found", 21)},
+      {std::u16string(u"window.close\0x", 14), std::string("Command window.close\0x not found", 32)},
+      {std::u16string(u"\0", 1), std::string("Command \0 not found", 19)},
+      {u"\xDC00" u"first", "Command \uFFFDfirst not found"},
+      {u"last\xD800", "Command last\uFFFD not found"},
+      {u"\xDC00\xD800", "Command \uFFFD\uFFFD not found"},  // a low before a high is no pair
+      {u"\xD800\xD800\xDC00", "Command \uFFFD\U00010000 not found"},
+      {u"caf\u00E9 \u2603 \U0001F600", "Command caf\u00E9 \u2603 \U0001F600 not found"},
+  };
+  for (const auto& c : cases) {
+    auto name = shell::command_name_from_utf16(c.units);
+    EXPECT_EQ(shell::refuse_bridge_call(call_of(name)), c.refusal)
+        << "a name of " << c.units.size() << " code units, made into " << name;
+  }
+  // A name that merely begins with an own command is no command.
+  EXPECT_EQ(shell::refuse_bridge_call(call_of(shell::command_name_from_utf16(std::u16string(u"window.close\0", 13)))),
+            std::string("Command window.close\0 not found", 31));
+}
+
+TEST(Bridge, OwnCommandNamesFitTheScriptsNameLimit) {
+  // The script refuses a longer name itself as "not found": that is the
+  // native answer only while no command of the shell's is that long.
+  for (const auto& module : shell::own_commands())
+    for (std::string_view command : module.commands)
+      EXPECT_LE(module.module.size() + 1 + command.size(), shell::bridge_call_limits.name_units)
+          << module.module << "." << command;
+}
+
 TEST(Bridge, RepeatedCallsGetTheSameAnswerWhateverThePage) {
   auto first = shell::refuse_bridge_call(call_of("window.close"));
   auto elsewhere = call_of("window.close");

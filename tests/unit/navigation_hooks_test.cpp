@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,8 @@ TEST(NewWindowHook, DeniesEveryWindowAndHandsOnlyTheHandoffToTheBrowser) {
   };
   for (const auto& c : cases) {
     opened.clear();
-    EXPECT_EQ(new_window_hook(parsed(c.url), {}, record_open), shell::new_window_response::deny) << c.url;
+    new_window_hook hook(record_open);
+    EXPECT_EQ(hook(parsed(c.url), {}), shell::new_window_response::deny) << c.url;
     if (c.to_browser) {
       EXPECT_EQ(opened, std::vector<std::string>{handoff}) << c.url << " must reach the browser, normalised";
     } else {
@@ -121,11 +123,41 @@ TEST(NewWindowHook, DeniesEveryWindowAndHandsOnlyTheHandoffToTheBrowser) {
   }
 }
 
-TEST(NewWindowHook, EachHandoffReachesTheBrowser) {
-  opened.clear();
-  new_window_hook(parsed(handoff), {}, record_open);
-  new_window_hook(parsed(handoff), {}, record_open);
-  EXPECT_EQ(opened.size(), 2u);
+TEST(NewWindowHook, ABurstOfOneHandoffOpensTheBrowserOnce) {
+  using namespace std::chrono_literals;
+  using ms = std::chrono::milliseconds;
+  const std::string other = "https://app.tarnwicket.pro/api/desktop/auth?step=browser&challenge=" +
+                            std::string(43, 'Z');
+  const std::string written_otherwise =
+      "HTTPS://APP.TARNWICKET.PRO:443/api/desktop/auth?step=browser&challenge=" + challenge;
+  struct request {
+    ms at;
+    std::string url;
+  };
+  const struct {
+    const char* what;
+    std::vector<request> requests;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"a hundred at once", std::vector<request>(100, {0ms, handoff}), {handoff}},
+      {"the same URL written otherwise", {{0ms, handoff}, {5ms, written_otherwise}}, {handoff}},
+      {"another challenge", {{0ms, handoff}, {1ms, other}, {2ms, handoff}, {3ms, other}}, {handoff, other}},
+      {"again within the window", {{0ms, handoff}, {1999ms, handoff}}, {handoff}},
+      {"again after the window", {{0ms, handoff}, {2000ms, handoff}}, {handoff, handoff}},
+      // The window counts from the opening, not from the latest request.
+      {"a steady stream",
+       {{0ms, handoff}, {900ms, handoff}, {1800ms, handoff}, {2700ms, handoff}, {3600ms, handoff}},
+       {handoff, handoff}},
+      {"a repeat that was not a hand-off", {{0ms, desktop_sign_in_url}, {1ms, handoff}}, {handoff}},
+  };
+  for (const auto& c : cases) {
+    opened.clear();
+    new_window_hook hook(record_open);
+    const auto start = handoff_repeats::clock::time_point{} + 1000h;
+    for (const auto& r : c.requests)
+      EXPECT_EQ(hook.answer(parsed(r.url), {}, start + r.at), shell::new_window_response::deny) << c.what;
+    EXPECT_EQ(opened, c.opened) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <vector>
+
 namespace {
 
 using shell::permission_request;
@@ -56,6 +59,67 @@ TEST(Permissions, OnlyCameraAndMicrophoneAreGranted) {
   for (const auto& c : cases)
     EXPECT_EQ(shell::decide_permission(c.request), c.expected)
         << c.what << " was " << (c.expected == grant ? "denied" : "granted");
+}
+
+TEST(Responses, WhatTheWebViewCanShowLoadsAndNothingElse) {
+  using enum shell::response_answer;
+  constexpr shell::engine_traits pdf_finishes{.pdf_viewer_finishes = true};
+  constexpr shell::engine_traits pdf_never_finishes{.pdf_viewer_finishes = false};
+  struct response_case {
+    const char* what;
+    shell::frame_response response;
+    shell::engine_traits engine;
+    shell::response_answer expected;
+  };
+  const response_case cases[] = {
+      {"a page", {"text/html", true, true}, pdf_never_finishes, load},
+      {"a page in a frame", {"text/html", false, true}, pdf_never_finishes, load},
+      {"an image", {"image/png", true, true}, pdf_never_finishes, load},
+      {"text sent as an attachment", {"text/plain", true, true}, pdf_never_finishes, load},
+      {"bytes the web view cannot show", {"application/octet-stream", true, false}, pdf_finishes, refuse},
+      {"bytes in a frame", {"application/octet-stream", false, false}, pdf_never_finishes, refuse},
+      {"an archive", {"application/zip", true, false}, pdf_finishes, refuse},
+      {"a type the web view cannot show, whatever it is called", {"text/html", true, false}, pdf_finishes, refuse},
+      {"a whole page of PDF", {"application/pdf", true, true}, pdf_never_finishes, load},
+      {"a PDF in a frame, where the viewer finishes", {"application/pdf", false, true}, pdf_finishes, load},
+      {"a PDF in a frame, where it never finishes", {"application/pdf", false, true}, pdf_never_finishes, refuse},
+      {"a PDF by its other name", {"Text/PDF", false, true}, pdf_never_finishes, refuse},
+      {"a PDF the web view cannot show", {"application/pdf", true, false}, pdf_finishes, refuse},
+      {"a type that merely begins like PDF", {"application/pdfx", false, true}, pdf_never_finishes, load},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::decide_response(c.response, c.engine), c.expected)
+        << c.what << " was " << (c.expected == load ? "refused" : "loaded");
+}
+
+TEST(CrashRestarts, CrashesInARowWaitLongerAndAPageThatStaysUpStartsAfresh) {
+  using namespace std::chrono_literals;
+  using ms = std::chrono::milliseconds;
+  struct restart_case {
+    const char* what;
+    // Each crash comes this long after the reload before it (the first after the start).
+    std::vector<ms> up_for;
+    std::vector<ms> waits;
+  };
+  const restart_case cases[] = {
+      {"one crash", {5000ms}, {0ms}},
+      {"a page that ends its process as it loads",
+       {700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms},
+       {0ms, 1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 32000ms, 60000ms, 60000ms, 60000ms}},
+      {"a page that stays up half a minute", {700ms, 700ms, 700ms, 30000ms, 700ms}, {0ms, 1000ms, 2000ms, 0ms, 1000ms}},
+      {"a page that stays up a little less", {700ms, 700ms, 29999ms}, {0ms, 1000ms, 2000ms}},
+      {"crashes far apart", {60000ms, 45000ms, 31000ms}, {0ms, 0ms, 0ms}},
+  };
+  for (const auto& c : cases) {
+    shell::crash_restarts restarts;
+    auto reloaded = shell::crash_restarts::clock::time_point{} + 1000h;
+    std::vector<ms> waits;
+    for (ms up : c.up_for) {
+      waits.push_back(restarts.after_crash(reloaded + up));
+      reloaded += up + waits.back();
+    }
+    EXPECT_EQ(waits, c.waits) << c.what;
+  }
 }
 
 TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
