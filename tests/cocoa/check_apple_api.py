@@ -35,6 +35,7 @@ ALLOWED = {
     "protocol OS_dispatch_queue": "libdispatch's object types are not generated",
     "protocol OS_dispatch_source": "libdispatch's object types are not generated",
     "type dispatch_object_t": "libdispatch's object types are not generated",
+    "type dispatch_time_t": "an integer that the bindings do not name (dispatch_time is ii>i there)",
     "struct dispatch_source_type_s": "libdispatch's source types are opaque (DispatchSourceType in the tables)",
     "+NSObject alloc": "a root class method, written by hand in the bindings",
     "+NSObject new": "a root class method, written by hand in the bindings",
