@@ -1,0 +1,71 @@
+"""The desktop's light or dark appearance: the window's menu bar and the
+page's prefers-color-scheme follow what the settings portal says at start and
+every switch while the program runs; without a portal, or with one that never
+answers, the program starts light, as soon as ever and without a word."""
+
+from __future__ import annotations
+
+from harness import Scenario, expect_first_request, expect_report, expect_stdout_empty, page
+from steps_appearance import (PREFER_DARK, PREFER_LIGHT, WRONG_TYPE, capture_window, desktop_switches_to,
+                              expect_menu_bar, expect_portal_asked, expect_stderr_silent_about,
+                              settings_portal)
+
+# A page with a dark style of its own, which reports what its first script
+# finds and every change after.
+FOLLOWS_APPEARANCE = page(
+    title="Tarnwicket stand-in",
+    body=("<style>:root{color-scheme:light dark}body{font:20px sans-serif;padding:32px}"
+          "@media (prefers-color-scheme: dark){body{background:#1c2226;color:#e6eaed}}</style>"
+          "<h1>Tarnwicket stand-in</h1><p>This page has a light and a dark style.</p>"),
+    script="""
+const dark = matchMedia('(prefers-color-scheme: dark)');
+report('dark-at-first-script', dark.matches);
+dark.addEventListener('change', (event) => report('dark-changed', event.matches));
+""")
+
+QUIET_ABOUT = ("portal", "color-scheme", "appearance", "org.freedesktop")
+
+SCENARIOS = [
+    Scenario(
+        name="appearance_dark_at_start_then_follows_each_switch",
+        pages={"/": FOLLOWS_APPEARANCE},
+        session_setup=[settings_portal(PREFER_DARK)],
+        steps=[
+            expect_report("dark-at-first-script", "true"),
+            expect_menu_bar("dark"),
+            capture_window("window-dark"),
+            desktop_switches_to(PREFER_LIGHT),
+            expect_report("dark-changed", "false"),
+            expect_menu_bar("light"),
+            capture_window("window-light"),
+            desktop_switches_to(PREFER_DARK),
+            expect_report("dark-changed", "true"),
+            expect_menu_bar("dark"),
+            # A value of the wrong type is no preference for dark.
+            desktop_switches_to(WRONG_TYPE),
+            expect_report("dark-changed", "false"),
+            expect_menu_bar("light"),
+            expect_stdout_empty(),
+            expect_stderr_silent_about(*QUIET_ABOUT),
+        ]),
+    Scenario(
+        name="appearance_light_without_a_settings_portal",
+        pages={"/": FOLLOWS_APPEARANCE},
+        steps=[
+            expect_first_request("GET", path="/"),
+            expect_report("dark-at-first-script", "false"),
+            expect_menu_bar("light"),
+            expect_stderr_silent_about(*QUIET_ABOUT),
+        ]),
+    Scenario(
+        name="appearance_light_when_the_settings_portal_never_answers",
+        pages={"/": FOLLOWS_APPEARANCE},
+        session_setup=[settings_portal(None)],
+        steps=[
+            expect_portal_asked("Read"),
+            expect_first_request("GET", path="/"),
+            expect_report("dark-at-first-script", "false"),
+            expect_menu_bar("light"),
+            expect_stderr_silent_about(*QUIET_ABOUT),
+        ]),
+]
