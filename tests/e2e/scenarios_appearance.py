@@ -5,6 +5,8 @@ answers, the program starts light, as soon as ever and without a word."""
 
 from __future__ import annotations
 
+import dataclasses
+
 from harness import Scenario, expect_first_request, expect_report, expect_stdout_empty, page
 from steps_appearance import (PREFER_DARK, PREFER_LIGHT, WRONG_TYPE, capture_window, desktop_switches_to,
                               expect_menu_bar, expect_portal_asked, expect_stderr_silent_about,
@@ -25,7 +27,7 @@ dark.addEventListener('change', (event) => report('dark-changed', event.matches)
 
 QUIET_ABOUT = ("portal", "color-scheme", "appearance", "org.freedesktop")
 
-SCENARIOS = [
+ON_X11 = [
     Scenario(
         name="appearance_dark_at_start_then_follows_each_switch",
         pages={"/": FOLLOWS_APPEARANCE},
@@ -68,4 +70,14 @@ SCENARIOS = [
             expect_menu_bar("light"),
             expect_stderr_silent_about(*QUIET_ABOUT),
         ]),
+]
+
+# The same on a headless Wayland compositor (wayland.py). A portal that never
+# answers is left out there: GTK 4.8's Wayland backend reads the portal's
+# settings itself, synchronously and without a time limit, so there it stops
+# every GTK program, with this feature or without it.
+SCENARIOS = ON_X11 + [
+    dataclasses.replace(scenario, name=scenario.name.replace("appearance_", "appearance_wayland_", 1),
+                        display="wayland")
+    for scenario in ON_X11 if scenario.name != "appearance_light_when_the_settings_portal_never_answers"
 ]

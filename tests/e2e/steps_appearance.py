@@ -9,8 +9,8 @@ import select
 import subprocess
 import time
 
-from harness import (MENU_BAR_HEIGHT, SESSION_BUS, SandboxError, ScenarioFailed, Session, Step, tool,
-                     wait_until)
+from harness import (MENU_BAR_HEIGHT, SESSION_BUS, WINDOW_TIMEOUT, SandboxError, ScenarioFailed, Session, Step,
+                     tool, wait_until)
 from scenarios_startup_render import _pixel
 
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "settings_portal.py")
@@ -19,6 +19,8 @@ PREFER_DARK = "uint32 1"
 PREFER_LIGHT = "uint32 2"
 WRONG_TYPE = "'prefer-dark'"
 PORTAL_TIMEOUT = 10.0
+# The page's height in a window as it opens.
+PAGE_HEIGHT = 860
 
 
 def _portal(s: Session) -> subprocess.Popen:
@@ -91,19 +93,33 @@ def _shade(rgb: tuple[int, ...] | None) -> str:
     return "neither light nor dark"
 
 
+def _capture(s: Session, path: str) -> tuple[int, int]:
+    """Captures the program's window, from the X server or the Wayland
+    compositor; its size."""
+    if s.wayland:
+        pid = s.running_app().proc.pid
+        if not wait_until(lambda: s.wayland.window(pid), WINDOW_TIMEOUT, 0.2):
+            raise ScenarioFailed(f"no window of the program was shown within {WINDOW_TIMEOUT:g} s")
+        return s.wayland.capture(pid, path)
+    wid = s.app_window()
+    s.display.x(tool("import"), "-window", wid, path, timeout=20)
+    info = s.display.window_info(wid)
+    return (info.width, info.height) if info else (0, 0)
+
+
 def expect_menu_bar(shade: str, timeout: float = 10.0) -> Step:
     """The window's menu bar is drawn `shade` ("light" or "dark"): its free
-    space right of the menus, in a capture of the window from the X server."""
-    spots = [(1000, MENU_BAR_HEIGHT // 2), (1270, MENU_BAR_HEIGHT // 2)]
-
+    space right of the menus, in a capture of the window. The bar lies right
+    above the page (1280 x 860 at the window's bottom), under the title bar
+    that GTK draws itself on Wayland."""
     def action(s: Session):
-        wid = s.app_window()
         shot = os.path.join(s.outdir, f"menu-bar-{shade}.png")
 
         def seen() -> list[tuple[tuple[int, int], tuple[int, ...] | None]]:
-            s.display.x(tool("import"), "-window", wid, shot, timeout=20)
-            return [((x, y), _pixel(shot, x, y)) for x, y in spots]
-        # The restyle after a switch reaches the X server within a frame or two.
+            _, height = _capture(s, shot)
+            y = height - PAGE_HEIGHT - MENU_BAR_HEIGHT // 2
+            return [((x, y), _pixel(shot, x, y)) for x in (1000, 1270)]
+        # The restyle after a switch reaches the screen within a frame or two.
         if not wait_until(lambda: all(_shade(rgb) == shade for _, rgb in seen()), timeout, 0.3):
             got = "; ".join(f"{xy} rgb{rgb} ({_shade(rgb)})" for xy, rgb in seen())
             raise ScenarioFailed(f"the menu bar was drawn {got}, expected it {shade}")
@@ -111,9 +127,13 @@ def expect_menu_bar(shade: str, timeout: float = 10.0) -> Step:
 
 
 def expect_stderr_silent_about(*words: str) -> Step:
-    """No line of the program's standard error mentions any of words."""
+    """No line of the program's standard error mentions any of words. GDK's
+    own warnings are let be: on Wayland GDK reads the portal itself and says
+    so when it finds none, as it does for any GTK program."""
     def action(s: Session):
         for line in s.running_app().stderr.splitlines():
+            if "Gdk-WARNING" in line:
+                continue
             if any(w.lower() in line.lower() for w in words):
                 raise ScenarioFailed(f"the program printed {line!r} on standard error, expected nothing "
                                      f"about {', '.join(words)}")
@@ -122,6 +142,4 @@ def expect_stderr_silent_about(*words: str) -> Step:
 
 def capture_window(name: str) -> Step:
     """Saves a capture of the program's window (for a person to look at)."""
-    def action(s: Session):
-        s.display.x(tool("import"), "-window", s.app_window(), os.path.join(s.outdir, f"{name}.png"), timeout=20)
-    return Step(f"capture of the window: {name}", action)
+    return Step(f"capture of the window: {name}", lambda s: _capture(s, os.path.join(s.outdir, f"{name}.png")))
