@@ -1,7 +1,8 @@
 """The desktop's light or dark appearance: the window's menu bar and the
 page's prefers-color-scheme follow what the settings portal says at start and
 every switch while the program runs; without a portal, or with one that never
-answers, the program starts light, as soon as ever and without a word."""
+answers, the program starts light and says nothing. That none of this holds
+the start up is shown by bench/startup.py --settings-portal, not here."""
 
 from __future__ import annotations
 
