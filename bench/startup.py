@@ -12,6 +12,7 @@ and prints the medians and the ratios of each Tarnwicket build to the peers.
 
     bench/startup.py                        # builds the traced variant, 5 rounds
     bench/startup.py --binary before=build/main/src/tarnwicket-desktop --binary after=...
+    bench/startup.py --peers none --settings-portal silent   # a settings portal that never answers
 
 Without --binary it builds the program with TARNWICKET_TRACE_STARTUP=ON in
 build/startup-trace and also prints the median time of each trace mark.
@@ -40,9 +41,14 @@ sys.path.insert(0, E2E)
 sys.dont_write_bytecode = True
 
 import harness  # noqa: E402
+import steps_appearance  # noqa: E402
 from scenarios_startup_render import DRAWN_PAGE  # noqa: E402
 
 PEER_PACKAGES = {"surf": "surf", "chromium": "chromium"}
+# The desktop's settings portal on the session bus: none, one that never
+# answers, or one that answers with a colour scheme (tests/e2e/settings_portal.py).
+SETTINGS_PORTALS = {"none": False, "silent": None, "dark": steps_appearance.PREFER_DARK,
+                    "light": steps_appearance.PREFER_LIGHT}
 PLATFORM_URL = f"https://{harness.PLATFORM_HOST}/"
 TRACE_PREFIX = "tarnwicket-trace "
 SETTLE = 2.0
@@ -165,7 +171,7 @@ def one_start(session: harness.Session, name: str, target: str, n: int, pin: str
 
 
 def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str,
-               show_tree: bool, extra_env: dict[str, str]) -> int:
+               show_tree: bool, extra_env: dict[str, str], portal: str) -> int:
     scenario = harness.Scenario(name="startup_benchmark", steps=[], pages={"/": DRAWN_PAGE})
     # The session keeps its binary's dir visible under the sandbox's own /tmp;
     # the other programs must not live under /tmp.
@@ -174,6 +180,8 @@ def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str,
     load_before = os.getloadavg()[0]
     try:
         session.start()
+        if SETTINGS_PORTALS[portal] is not False:
+            steps_appearance.settings_portal(SETTINGS_PORTALS[portal]).action(session)
         pin = spki_hash(os.path.join(outdir, "tls", "server.crt"))
         n = 0
         for r in range(rounds):
@@ -233,6 +241,9 @@ def main() -> int:
     parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
                         help="a variable for the Tarnwicket builds only, to compare a toolkit setting "
                              "(repeatable)")
+    parser.add_argument("--settings-portal", choices=list(SETTINGS_PORTALS), default="none",
+                        help="the desktop's settings portal on the session bus: none (the default), one that "
+                             "never answers, or one that answers dark or light")
     parser.add_argument("--show-tree", action="store_true",
                         help="print each start's processes with their PSS")
     parser.add_argument("--quiet-below", type=float, metavar="LOAD",
@@ -244,7 +255,7 @@ def main() -> int:
     if options.inside is not None:
         programs = [tuple(p.split("=", 1)) for p in options.inside]
         extra = dict(e.split("=", 1) for e in options.env)
-        return run_inside(programs, options.rounds, outdir, options.show_tree, extra)
+        return run_inside(programs, options.rounds, outdir, options.show_tree, extra, options.settings_portal)
 
     programs: list[tuple[str, str]] = []
     for spec in options.binary:
@@ -273,11 +284,13 @@ def main() -> int:
         command = harness.sandbox_command(
             [sys.executable, os.path.abspath(__file__), "--rounds", str(options.rounds),
              "--outdir", outdir, *(["--show-tree"] if options.show_tree else []),
+             f"--settings-portal={options.settings_portal}",
              *[f"--env={e}" for e in options.env], "--inside", *[f"{n}={t}" for n, t in programs]])
     except harness.SandboxError as e:
         print(e, file=sys.stderr)
         return 2
-    print(f"rotation: {' '.join(n for n, _ in programs)}; {options.rounds} rounds", flush=True)
+    print(f"rotation: {' '.join(n for n, _ in programs)}; {options.rounds} rounds; settings portal: "
+          f"{options.settings_portal}", flush=True)
     sys.stdout.flush()
     os.execv(command[0], command)
 

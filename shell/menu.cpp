@@ -129,7 +129,8 @@ app_menu linux_menu(const app_menu& menu) {
       kept.items.push_back(item);
     }
     if (!kept.items.empty() && kept.items.back().kind == separator) kept.items.pop_back();
-    shown.submenus.push_back(std::move(kept));
+    // An empty submenu would open an empty popover: on a Mac the system fills Help, here nothing does.
+    if (!kept.items.empty()) shown.submenus.push_back(std::move(kept));
   }
   return shown;
 }

@@ -116,8 +116,9 @@ struct linux_shortcut {
 linux_shortcut linux_shortcut_for(const key_equivalent& key);
 
 // The menu as Linux shows it: items that only mean something on a Mac
-// (Services, Hide, Hide Others) left out, and the separators around them
-// collapsed so that none leads, trails or doubles. Order and titles stay.
+// (Services, Hide, Hide Others) left out, the separators around them
+// collapsed so that none leads, trails or doubles, and submenus left with no
+// item (Help, which only the Mac's system fills) left out. Order and titles stay.
 app_menu linux_menu(const app_menu& menu);
 
 }  // namespace shell

@@ -18,6 +18,17 @@ gobject_ptr<GdkTexture> icon_texture(const rgba_image& icon) {
   return adopt(texture);
 }
 
+// A window shown without a focus gives it to the first widget that takes it,
+// here the selectable name label, which then selects all its text: the About
+// window would open as if the name had been picked. It opens with the window
+// itself focused and nothing selected; Tab still reaches the labels.
+void on_about_shown(GtkWidget* widget, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (GtkWidget* focus = gtk_window_get_focus(window); focus && GTK_IS_LABEL(focus))
+    gtk_label_select_region(GTK_LABEL(focus), 0, 0);
+  gtk_window_set_focus(window, nullptr);
+}
+
 }  // namespace
 
 GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
@@ -45,6 +56,8 @@ GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, cons
   gtk_window_set_application(window, application);
   if (parent) gtk_window_set_transient_for(window, parent);
   gtk_window_set_hide_on_close(window, FALSE);
+  // Runs after GTK's own handler, which gives the first focus.
+  g_signal_connect(window, "show", G_CALLBACK(on_about_shown), nullptr);
   return window;
 }
 

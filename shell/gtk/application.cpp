@@ -126,8 +126,10 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   }
   trace_startup("GApplication registered");
   bool second_launch = g_application_get_is_remote(G_APPLICATION(application.get()));
-  if (!second_launch)
+  if (!second_launch) {
     if (auto menu = state->install_application_menu(); !menu) return menu;
+    gtk::follow_desktop_appearance(g_application_get_dbus_connection(G_APPLICATION(application.get())));
+  }
 
   g_signal_connect(application.get(), "activate", G_CALLBACK(gtk::on_activate), &loop);
   // The system's quit: end at once, without closing the window first.

@@ -110,6 +110,11 @@ void connect_dialogs(WebKitWebView* view, window_state& ws);
 GtkWindow* new_about_window(GtkApplication* application, GtkWindow* parent, const about_details& details,
                             const rgba_image& icon);
 
+// appearance.cpp: the desktop's light or dark appearance, asked of the
+// settings portal on `bus` and followed while the application runs; without a
+// bus, a portal or an answer, GTK's own appearance stays. Never waits.
+void follow_desktop_appearance(GDBusConnection* bus);
+
 // window.cpp: whether the window is minimised (iconified) on screen.
 bool is_minimised(GtkWindow* window);
 

@@ -701,6 +701,7 @@ class Session:
         self.servers: list[StandInServer] = []
         self.display = Display("/tmp/session-home", outdir)
         self.dbus: subprocess.Popen | None = None
+        self.wayland = None  # the compositor, when the scenario runs on Wayland
         self.app: App | None = None
         self.starts = 0
 
@@ -730,6 +731,10 @@ class Session:
             self.servers.append(server)
         os.makedirs(RUNTIME_DIR, mode=0o700)
         self.display.start()
+        if self.scenario.display == "wayland":
+            from wayland import Compositor
+            self.wayland = Compositor(RUNTIME_DIR, self.display.home, self.outdir, self.display.env)
+            self.display.procs.append(self.wayland.start())
         # A desktop session has a session bus, and services it starts on
         # demand (the accessibility bus); they live in the sandbox like the
         # display, with a home of their own.
@@ -777,7 +782,8 @@ class Session:
             "XDG_STATE_HOME": os.path.join(h, ".local/state"),
             "XDG_RUNTIME_DIR": RUNTIME_DIR,
             **({"DBUS_SESSION_BUS_ADDRESS": SESSION_BUS} if self.dbus else {}),
-            "DISPLAY": f":{self.display.number}",
+            **({"WAYLAND_DISPLAY": self.wayland.socket} if self.wayland else
+               {"DISPLAY": f":{self.display.number}"}),
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "LANG": "C.UTF-8",
             "USER": "root" if os.getuid() == 0 else "user",
@@ -887,6 +893,9 @@ class Scenario:
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
     # Stand-in hosts that do not listen at all, as when there is no network.
     hosts_down: list[str] = dataclasses.field(default_factory=list)
+    # "x11", or "wayland": the program then runs on a headless Wayland
+    # compositor (wayland.py) beside the X server, without DISPLAY.
+    display: str = "x11"
     # Steps that make the desktop session before the program starts (devices, files).
     session_setup: list["Step"] = dataclasses.field(default_factory=list)
     # False when the steps start the program themselves (from its launcher

@@ -7,8 +7,9 @@ from __future__ import annotations
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, click, expect_exit,
                      expect_no_request, expect_report, expect_single_window, expect_window, page,
                      press_key, remembers, restart, screenshot, settle, type_text)
-from steps_menu import (expect_active, expect_running, expect_window_titled, expect_wm_state,
-                        open_menu_bar, press_key_in, press_keys_in_turn, second_launch, send_signal)
+from steps_menu import (expect_active, expect_only_logo_coloured, expect_running, expect_window_titled,
+                        expect_wm_state, open_menu_bar, press_key_in, press_keys_in_turn, second_launch,
+                        send_signal)
 
 ABOUT_TITLE = "About Tarnwicket Preview"
 
@@ -77,6 +78,7 @@ SCENARIOS = [
             press_keys_in_turn("Return"),
             expect_window_titled(ABOUT_TITLE),
             settle(1.0),
+            expect_only_logo_coloured(ABOUT_TITLE),
             screenshot("about"),
             press_key_in(ABOUT_TITLE, "ctrl+w"),
             expect_window_titled(ABOUT_TITLE, present=False),

@@ -64,6 +64,45 @@ def expect_window_titled(title: str, present: bool = True, timeout: float = 10.0
     return Step(f"{'a' if present else 'no'} window titled {title!r} is on screen", action)
 
 
+def _coloured_rows(ppm: bytes) -> list[int]:
+    """The rows of a binary PPM image that have a pixel of clear colour (not grey)."""
+    fields = ppm.split(maxsplit=4)
+    width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+    rows = []
+    for y in range(height):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        if any(max(row[i:i + 3]) - min(row[i:i + 3]) > 48 for i in range(0, len(row), 3)):
+            rows.append(y)
+    return rows
+
+
+def expect_only_logo_coloured(title: str) -> Step:
+    """The program's window titled `title` shows colour only in one block of
+    rows, its logo: selected text and a focus ring are drawn in the theme's
+    blue, everything else in greys."""
+    def action(s: Session):
+        found = _windows_titled(s, title)
+        if not found:
+            raise ScenarioFailed(f"no window titled {title!r} on screen")
+        shot = os.path.join(s.outdir, "only-logo-coloured.png")
+        s.display.x(tool("import"), "-window", found[0], shot, timeout=20)
+        ppm = subprocess.run([tool("convert"), shot, "-depth", "8", "ppm:-"], capture_output=True,
+                             timeout=20, check=True, stdin=subprocess.DEVNULL).stdout
+        rows = _coloured_rows(ppm)
+        blocks: list[list[int]] = []
+        for y in rows:
+            # The logo's white stripes part its own rows by a line or two.
+            if blocks and y <= blocks[-1][1] + 4:
+                blocks[-1][1] = y
+            else:
+                blocks.append([y, y])
+        if len(blocks) != 1:
+            shown = ", ".join(f"rows {a}-{b}" for a, b in blocks) or "nowhere"
+            raise ScenarioFailed(f"the window {title!r} showed colour in {shown} (see {shot}), expected it "
+                                 "only in its logo: nothing selected, no focus ring")
+    return Step(f"the window {title!r} has nothing selected or focused (colour only in its logo)", action)
+
+
 def press_key_in(title: str, keys: str) -> Step:
     """Presses keys with the program's window titled `title` active."""
     def action(s: Session):

@@ -155,7 +155,7 @@ TEST(Menu, TitlesCarryTheTrimmedRunningName) {
   EXPECT_EQ(app_items[7].title, "Quit R&D Preview");
 }
 
-TEST(Menu, LinuxFormLeavesOutMacOnlyItemsAndMapsTheKeys) {
+TEST(Menu, LinuxFormLeavesOutMacOnlyItemsAndEmptySubmenusAndMapsTheKeys) {
   auto menu = shell::default_menu(build_context({}), "Tarnwicket Preview");
   ASSERT_TRUE(menu);
   auto linux_form = shell::linux_menu(*menu);
@@ -181,18 +181,28 @@ TEST(Menu, LinuxFormLeavesOutMacOnlyItemsAndMapsTheKeys) {
       "  Zoom -> zoom",
       "  ---",
       "  Close Window, Command-W -> close-window",
-      "Help [tarnwicket.help-menu]",
   };
   EXPECT_EQ(listing(linux_form), expected);
 
-  // Separators never lead, trail or double once items around them are gone.
+  // Separators never lead, trail or double once items around them are gone,
+  // and a submenu left with nothing, or that had nothing, is left out.
   using enum menu_item_kind;
-  shell::app_menu odd{{{.title = "Odd", .enabled = true, .items = {}, .id = ""}}};
-  for (auto kind : {separator, services, separator, hide, separator, separator, undo, separator, hide_others,
-                    separator, redo, separator, services})
-    odd.submenus[0].items.push_back(shell::predefined_item(kind, "X"));
-  EXPECT_EQ(listing(shell::linux_menu(odd)), (std::vector<std::string>{"Odd", "  Undo, Command-Z -> undo", "  ---",
-                                                                        "  Redo, Shift-Command-Z -> redo"}));
+  auto sub = [](const char* title, std::initializer_list<menu_item_kind> kinds) {
+    shell::submenu made{.title = title, .enabled = true, .items = {}, .id = ""};
+    for (auto kind : kinds) made.items.push_back(shell::predefined_item(kind, "X"));
+    return made;
+  };
+  shell::app_menu odd{{
+      sub("Odd", {separator, services, separator, hide, separator, separator, undo, separator, hide_others, separator,
+                  redo, separator, services}),
+      sub("Mac only", {services, separator, hide, hide_others}),
+      sub("Empty", {}),
+      sub("Separators", {separator, separator}),
+      sub("Last", {quit}),
+  }};
+  EXPECT_EQ(listing(shell::linux_menu(odd)),
+            (std::vector<std::string>{"Odd", "  Undo, Command-Z -> undo", "  ---", "  Redo, Shift-Command-Z -> redo",
+                                      "Last", "  Quit X, Command-Q -> quit"}));
 
   struct key_case {
     shell::key_equivalent mac;
