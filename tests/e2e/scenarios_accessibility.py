@@ -16,15 +16,14 @@ MENU_BAR_NAME = "Application menu"
 ABOUT_TITLE = "About Tarnwicket Preview"
 VERSION = "0.1.0"
 
-# The menu bar as Linux shows it, menu by menu. The Help menu's items are
-# not listed: the application puts none of its own there, but the desktop may.
+# The menu bar as Linux shows it, menu by menu. Help is not there: only the
+# Mac's system fills it, so Linux leaves the empty menu out.
 MENUS = [
     ("Tarnwicket Preview", ["About Tarnwicket Preview", "Quit Tarnwicket Preview"]),
     ("File", ["Close Window"]),
     ("Edit", ["Undo", "Redo", "Cut", "Copy", "Paste", "Select All"]),
     ("View", ["Toggle Full Screen"]),
     ("Window", ["Minimize", "Zoom", "Close Window"]),
-    ("Help", None),
 ]
 
 # A page with one of each kind of object a listener moves through, and a
@@ -70,7 +69,7 @@ def _application_and_window(tree: dict) -> str | None:
     return None
 
 
-def _menu_open(title: str, items: list[str] | None):
+def _menu_open(title: str, items: list[str]):
     def check(tree: dict) -> str | None:
         window = _window(tree)
         bar = find(window, role="menu bar") if window else None
@@ -83,7 +82,7 @@ def _menu_open(title: str, items: list[str] | None):
         if menu["name"] != title:
             return f"the open menu {title!r} was announced as {menu['name']!r}"
         got = [n["name"] for n, _ in walk(menu) if n["role"] == "menu item"]
-        if items is not None and got != items:
+        if got != items:
             return f"the menu {title!r} read {got}, expected {items}"
         unnamed = [name for name in got if not name.strip()]
         if unnamed:
