@@ -1038,6 +1038,14 @@ def expect_report(key: str, value: str, timeout: float = REPORT_TIMEOUT) -> Step
     return Step(f"the page reports {key} {value!r}", action)
 
 
+def expect_no_report(key: str, during: float = 1.5) -> Step:
+    """The page reports no `key` for `during` seconds (nor before)."""
+    def action(s: Session):
+        if wait_until(lambda: _latest_report(s, key) is not None, during, 0.05):
+            raise ScenarioFailed(f"the page reported {key} {_latest_report(s, key)!r}, expected no {key} at all")
+    return Step(f"the page reports no {key} for {during:g} s", action)
+
+
 def expect_first_request(method: str = "GET", host: str = PLATFORM_HOST, path: str = "/",
                          timeout: float = REPORT_TIMEOUT) -> Step:
     want = f"{method} https://{host}{path}"

@@ -8,10 +8,10 @@ from __future__ import annotations
 
 import dataclasses
 
-from harness import Scenario, expect_first_request, expect_report, expect_stdout_empty, page
+from harness import Scenario, expect_first_request, expect_no_report, expect_report, expect_stdout_empty, page
 from steps_appearance import (PREFER_DARK, PREFER_LIGHT, WRONG_TYPE, capture_window, desktop_switches_to,
                               expect_menu_bar, expect_portal_asked, expect_stderr_silent_about,
-                              settings_portal)
+                              portal_answers, settings_portal)
 
 # A page with a dark style of its own, which reports what its first script
 # finds and every change after.
@@ -82,3 +82,18 @@ SCENARIOS = ON_X11 + [
                         display="wayland")
     for scenario in ON_X11 if scenario.name != "appearance_light_when_the_settings_portal_never_answers"
 ]
+
+# The desktop switched while the program's first question was on its way: the
+# switch is newer than the answer that comes after it, which changes nothing.
+SCENARIOS.append(Scenario(
+    name="appearance_a_switch_before_the_first_answer_outlives_it",
+    pages={"/": FOLLOWS_APPEARANCE},
+    session_setup=[settings_portal(PREFER_DARK, late=True)],
+    steps=[
+        expect_portal_asked("Read"),
+        expect_report("dark-at-first-script", "false"),
+        desktop_switches_to(PREFER_LIGHT),
+        portal_answers(),
+        expect_no_report("dark-changed", during=1.5),
+        expect_menu_bar("light", timeout=1.0),
+    ]))

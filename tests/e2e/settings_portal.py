@@ -9,6 +9,9 @@ python3 (python3-gi).
                                        standard input changes it and sends
                                        SettingChanged, then prints "changed"
     settings_portal.py silent          owns the name but never answers Read
+    settings_portal.py late VALUE      as answers, but holds each Read until a
+                                       line "answer", then answers it with the
+                                       value it had when it was asked
 
 VALUE is a GVariant text: "uint32 1" (prefer dark), "'dark'" (a string, of the
 wrong type). Standard output says "ready" once the bus name is owned, and
@@ -50,8 +53,9 @@ INTROSPECTION = f"""
 
 def main() -> int:
     mode = sys.argv[1]
-    value = GLib.Variant.parse(None, sys.argv[2], None, None) if mode == "answers" else None
+    value = GLib.Variant.parse(None, sys.argv[2], None, None) if mode in ("answers", "late") else None
     unanswered = []  # a silent portal keeps its calls and never returns them
+    held = []  # a late portal's Read calls, each with the value it had when asked
     loop = GLib.MainLoop()
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
@@ -65,6 +69,9 @@ def main() -> int:
             if (namespace, key) != (NAMESPACE, KEY):
                 invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound",
                                              "Requested setting not found")
+                return
+            if mode == "late":
+                held.append((invocation, value))
                 return
             # As the real portal does, Read boxes the value in one variant more.
             invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", value),)))
@@ -85,6 +92,13 @@ def main() -> int:
         if not line:
             loop.quit()
             return False
+        if line.strip() == "answer":
+            for invocation, was in held:
+                invocation.return_value(GLib.Variant("(v)", (GLib.Variant("v", was),)))
+            held.clear()
+            bus.flush_sync(None)
+            print("answered", flush=True)
+            return True
         value = GLib.Variant.parse(None, line.strip(), None, None)
         bus.emit_signal(None, OBJECT_PATH, INTERFACE, "SettingChanged",
                         GLib.Variant("(ssv)", (NAMESPACE, KEY, value)))

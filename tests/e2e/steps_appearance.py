@@ -45,13 +45,14 @@ def _wait_for_line(s: Session, want: str, timeout: float = PORTAL_TIMEOUT) -> bo
     return False
 
 
-def settings_portal(color_scheme: str | None) -> Step:
+def settings_portal(color_scheme: str | None, late: bool = False) -> Step:
     """The desktop's settings portal on the session bus, answering with
-    `color_scheme`; with None, it owns the portal's name and never answers."""
+    `color_scheme`; with None, it owns the portal's name and never answers.
+    A late portal holds its answers until `portal_answers`."""
     def action(s: Session):
         if s.dbus is None:
             raise SandboxError("there is no session bus for the settings portal (dbus-daemon)")
-        mode = ["answers", color_scheme] if color_scheme is not None else ["silent"]
+        mode = [("late" if late else "answers"), color_scheme] if color_scheme is not None else ["silent"]
         portal = subprocess.Popen(
             ["/usr/bin/python3", PORTAL, *mode], env={**s.display.env, "DBUS_SESSION_BUS_ADDRESS": SESSION_BUS},
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
@@ -60,7 +61,7 @@ def settings_portal(color_scheme: str | None) -> Step:
         s.__dict__["settings_portal"] = portal
         if not _wait_for_line(s, "ready"):
             raise SandboxError(f"the stand-in settings portal did not come up (see {s.outdir}/settings-portal.log)")
-    what = f"answering {color_scheme}" if color_scheme is not None else "that never answers"
+    what = f"answering {color_scheme}{' late' if late else ''}" if color_scheme is not None else "that never answers"
     return Step(f"the desktop has a settings portal {what}", action)
 
 
@@ -81,6 +82,16 @@ def desktop_switches_to(color_scheme: str) -> Step:
         if not _wait_for_line(s, "changed"):
             raise SandboxError("the stand-in settings portal did not send its change")
     return Step(f"the desktop switches to colour scheme {color_scheme}", action)
+
+
+def portal_answers() -> Step:
+    """A late portal answers the calls it held, each with the colour scheme
+    the desktop had when the call was made."""
+    def action(s: Session):
+        _portal(s).stdin.write(b"answer\n")
+        if not _wait_for_line(s, "answered"):
+            raise SandboxError("the stand-in settings portal did not answer its held calls")
+    return Step("the settings portal answers, late, what it was asked", action)
 
 
 def _shade(rgb: tuple[int, ...] | None) -> str:
