@@ -1,5 +1,7 @@
 #include "shell/bridge.h"
 
+#include <unicode/ustring.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -303,36 +305,17 @@ std::string refuse_bridge_call(const bridge_call& call) {
 }
 
 std::string command_name_from_utf16(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size());
-  auto put = [&out](char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  };
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t unit = units[i];
-    bool high = unit >= 0xd800 && unit <= 0xdbff;
-    if (high && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
-      put(0x10000 + ((unit - 0xd800) << 10) + (units[i + 1] - 0xdc00));
-      ++i;
-    } else {
-      put(unit >= 0xd800 && unit <= 0xdfff ? char32_t{0xfffd} : unit);
-    }
-  }
-  return out;
+  // ICU's conversion with a substitute for unpaired surrogates; lengths are
+  // given, so a NUL is kept like any other character.
+  const auto length = static_cast<int32_t>(units.size());
+  int32_t needed = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(nullptr, 0, &needed, units.data(), length, 0xfffd, nullptr, &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  std::string out(static_cast<std::size_t>(needed), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), needed, &needed, units.data(), length, 0xfffd, nullptr, &status);
+  return U_SUCCESS(status) ? out : std::string();
 }
 
 asset_response answer_asset_request(std::string_view path, const asset_table& assets) {
