@@ -1,5 +1,7 @@
 #include "shell/render_path.h"
 
+#include "shell/ascii.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,13 +21,6 @@ constexpr std::array<std::string_view, 14> no_gl_drivers = {
 
 // Mesa's software drivers, as GALLIUM_DRIVER names them.
 constexpr std::array<std::string_view, 3> software_gallium_drivers = {"llvmpipe", "softpipe", "swr"};
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 // Mesa's reading of a boolean variable: "1", "true", "y", "yes" are on.
 bool mesa_true(const std::optional<std::string>& value) {

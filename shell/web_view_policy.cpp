@@ -1,5 +1,7 @@
 #include "shell/web_view_policy.h"
 
+#include "shell/ascii.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -28,13 +30,7 @@ permission_answer decide_permission(const permission_request& request) {
 authentication_answer decide_authentication() { return authentication_answer::continue_without_credentials; }
 
 bool is_pdf_mime_type(std::string_view mime_type) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::string_view pdf : {std::string_view("application/pdf"), std::string_view("text/pdf")}) {
-    if (mime_type.size() == pdf.size() &&
-        std::equal(mime_type.begin(), mime_type.end(), pdf.begin(), [&](char a, char b) { return lower(a) == b; }))
-      return true;
-  }
-  return false;
+  return ascii_iequals(mime_type, "application/pdf") || ascii_iequals(mime_type, "text/pdf");
 }
 
 response_answer decide_response(const frame_response& response, const engine_traits& engine) {
