@@ -103,6 +103,21 @@ def run_tool(argv: list[str], timeout: float = 10.0, env: dict | None = None,
     return done
 
 
+def pixel(shot: str, x: int, y: int) -> tuple[int, ...] | None:
+    """The RGB colour at (x, y) of the image file `shot`, or None where it cannot be read."""
+    done = subprocess.run([tool("convert"), shot, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
+                          capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
+    text = done.stdout.strip()
+    if done.returncode != 0 or "(" not in text:
+        return None
+    # "srgb(23,161,97)" or "srgba(...)"; values may be percentages on some versions.
+    values = text[text.index("(") + 1:text.rindex(")")].split(",")[:3]
+    try:
+        return tuple(round(float(v.rstrip("%")) * (2.55 if v.endswith("%") else 1)) for v in values)
+    except ValueError:
+        return None
+
+
 def wait_until(predicate: Callable[[], Any], timeout: float, interval: float = 0.1) -> Any:
     """Polls predicate until it returns a truthy value or the time is up."""
     deadline = time.monotonic() + timeout

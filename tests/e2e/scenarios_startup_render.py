@@ -5,11 +5,10 @@ window). The start-up benchmark (bench/startup.py) uses the same page."""
 from __future__ import annotations
 
 import os
-import subprocess
 import time
 
 from harness import (MENU_BAR_HEIGHT, WINDOW_TITLE, Scenario, ScenarioFailed, Step,
-                     expect_first_request, expect_report, expect_window, page, screenshot, tool)
+                     expect_first_request, expect_report, expect_window, page, pixel, screenshot, tool)
 
 # A colour no default background has, over the whole page but a band at the
 # top, whose colour differs, so a page drawn shifted or only in part shows too.
@@ -26,20 +25,6 @@ DRAWN_PAGE = page(
     script="requestAnimationFrame(() => requestAnimationFrame(() => report('drawn', 'yes')));")
 
 
-def _pixel(shot: str, x: int, y: int) -> tuple[int, ...] | None:
-    done = subprocess.run([tool("convert"), shot, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"],
-                          capture_output=True, text=True, timeout=20, stdin=subprocess.DEVNULL)
-    text = done.stdout.strip()
-    if done.returncode != 0 or "(" not in text:
-        return None
-    # "srgb(23,161,97)" or "srgba(...)"; values may be percentages on some versions.
-    values = text[text.index("(") + 1:text.rindex(")")].split(",")[:3]
-    try:
-        return tuple(round(float(v.rstrip("%")) * (2.55 if v.endswith("%") else 1)) for v in values)
-    except ValueError:
-        return None
-
-
 def expect_page_drawn(spots: list[tuple[int, int, tuple[int, int, int]]]) -> Step:
     """The window's content, captured from the X server, has the page's colour
     at each spot (page coordinates); the capture is kept as window.png."""
@@ -52,7 +37,7 @@ def expect_page_drawn(spots: list[tuple[int, int, tuple[int, int, int]]]) -> Ste
             wrong = []
             for x, y, want in spots:
                 # The menu bar is above the page in the window's capture.
-                got = _pixel(shot, x, y + MENU_BAR_HEIGHT)
+                got = pixel(shot, x, y + MENU_BAR_HEIGHT)
                 if got is None or any(abs(g - w) > 2 for g, w in zip(got, want)):
                     wrong.append(f"({x}, {y}) was {'rgb' + str(got) if got else 'unreadable'}, "
                                  f"expected rgb{want}")

@@ -10,8 +10,7 @@ import subprocess
 import time
 
 from harness import (MENU_BAR_HEIGHT, SESSION_BUS, WINDOW_TIMEOUT, SandboxError, ScenarioFailed, Session, Step,
-                     tool, wait_until)
-from scenarios_startup_render import _pixel
+                     pixel, tool, wait_until)
 
 PORTAL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "settings_portal.py")
 # The portal's colour scheme, as GVariant texts.
@@ -129,7 +128,7 @@ def expect_menu_bar(shade: str, timeout: float = 10.0) -> Step:
         def seen() -> list[tuple[tuple[int, int], tuple[int, ...] | None]]:
             _, height = _capture(s, shot)
             y = height - PAGE_HEIGHT - MENU_BAR_HEIGHT // 2
-            return [((x, y), _pixel(shot, x, y)) for x in (1000, 1270)]
+            return [((x, y), pixel(shot, x, y)) for x in (1000, 1270)]
         # The restyle after a switch reaches the screen within a frame or two.
         if not wait_until(lambda: all(_shade(rgb) == shade for _, rgb in seen()), timeout, 0.3):
             got = "; ".join(f"{xy} rgb{rgb} ({_shade(rgb)})" for xy, rgb in seen())
