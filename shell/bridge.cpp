@@ -1,7 +1,5 @@
 #include "shell/bridge.h"
 
-#include <unicode/ustring.h>
-
 #include <array>
 #include <cstdio>
 #include <string>
@@ -305,17 +303,34 @@ std::string refuse_bridge_call(const bridge_call& call) {
 }
 
 std::string command_name_from_utf16(std::u16string_view units) {
-  // ICU's conversion with a substitute for unpaired surrogates; lengths are
-  // given, so a NUL is kept like any other character.
-  const auto length = static_cast<int32_t>(units.size());
-  int32_t needed = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(nullptr, 0, &needed, units.data(), length, 0xfffd, nullptr, &status);
-  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), needed, &needed, units.data(), length, 0xfffd, nullptr, &status);
-  return U_SUCCESS(status) ? out : std::string();
+  // A USVString's conversion: a surrogate pair is one code point, an unpaired
+  // surrogate becomes U+FFFD. Lengths are given, so a NUL is kept like any
+  // other character.
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      const bool paired = c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+      c = paired ? 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00) : 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 asset_response answer_asset_request(std::string_view path, const asset_table& assets) {
