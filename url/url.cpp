@@ -9,6 +9,7 @@
 // slice straight into the URL.
 #include "url/url.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -271,16 +272,19 @@ public:
     return finish();
   }
 
-  // Most URLs the window meets are already in their serialized form: a
-  // special scheme other than "file" in lower case, "//", a lower-case ASCII
-  // domain that is not an IPv4 address, no credentials or port, and a path,
-  // query and fragment with nothing to percent-encode and no dot segments.
-  // The basic URL parser gives such an input back as it is (with "/" added
-  // when the path is empty), so all that is left to do is to find where its
-  // components are. Anything else gets nullopt and goes to the states.
+  // Most URLs the window meets are already in their serialized form, but
+  // for the host maybe: a special scheme other than "file" in lower case,
+  // "//", no credentials or port, and a path, query and fragment with
+  // nothing to percent-encode and no dot segments. The basic URL parser
+  // copies all of that as it is (adding "/" when the path is empty) and
+  // parses the host, so that is all that is left to do here; a host of
+  // lower-case letters, digits, "-" and "." that is not an IPv4 address and
+  // holds no Punycode is copied too. Any other input gets nullopt and goes
+  // to the states, and so does a host that fails to parse, so that failures
+  // keep one source.
   // Neither the base nor the stripping of the input matters here: a URL with
   // a special scheme and "//" ignores the base, and every byte that would be
-  // stripped or removed ends the fast path.
+  // stripped or removed ends the fast path, or the host parser fails on it.
   static std::optional<url_record> parse_serialized(std::string_view input) {
     std::size_t colon = 0;
     while (colon < input.size() && input[colon] >= 'a' && input[colon] <= 'z') ++colon;
@@ -291,8 +295,15 @@ public:
     const std::size_t host_start = colon + 3;
     std::size_t host_end = host_start;
     while (host_end < input.size() && plain_domain_bytes[static_cast<unsigned char>(input[host_end])]) ++host_end;
-    if (host_end < input.size() && input[host_end] != '/') return std::nullopt;
-    if (!is_plain_domain(input.substr(host_start, host_end - host_start))) return std::nullopt;
+    bool plain_host = host_end == input.size() || input[host_end] == '/';
+    if (!plain_host) {
+      // The host state's end of the host, or a byte that needs the states:
+      // credentials, a port or an IPv6 address.
+      host_end = std::min(input.find_first_of("/\\?#:@[", host_end), input.size());
+      if (host_end < input.size() && input[host_end] != '/') return std::nullopt;
+    }
+    const std::string_view host = input.substr(host_start, host_end - host_start);
+    plain_host = plain_host && is_plain_domain(host);
 
     std::size_t i = host_end;
     while (i < input.size() && input[i] == '/') {
@@ -314,14 +325,23 @@ public:
     if (i != input.size()) return std::nullopt;
 
     url_record url;
-    url.href_.reserve(input.size() + 1);
-    url.href_ = input;
+    url.href_.reserve(input.size() + (plain_host ? 1 : 16));
+    url.href_.append(input, 0, host_start);
+    if (plain_host) {
+      url.href_ += host;
+    } else if (host.empty() || !detail::is_valid_utf8(host) || !detail::parse_host(host, false, url.href_)) {
+      return std::nullopt;
+    }
+    // Where the rest of the input lands in the URL once the host is
+    // serialized (modulo 2^64 when the host came out shorter).
+    const std::size_t shift = url.href_.size() - host_end;
+    url.href_.append(input, host_end);
     if (host_end == input.size()) url.href_ += '/';
     url.scheme_end_ = colon;
     url.username_end_ = url.host_start_ = host_start;
-    url.host_end_ = url.path_start_ = host_end;
-    url.query_start_ = query_start;
-    url.fragment_start_ = fragment_start;
+    url.host_end_ = url.path_start_ = host_end + shift;
+    if (query_start != url_record::npos) url.query_start_ = query_start + shift;
+    if (fragment_start != url_record::npos) url.fragment_start_ = fragment_start + shift;
     url.scheme_kind_ = kind;
     url.has_host_ = true;
     return url;

@@ -1,6 +1,6 @@
-// The parser's fast path for input that is already serialized against the
-// full basic URL parser: which inputs the fast path takes, and that wherever
-// it takes one, the record is the one the full parser makes.
+// The parser's fast path for input that is already serialized (but for its
+// host) against the full basic URL parser: which inputs the fast path takes,
+// and that wherever it takes one, the record is the one the full parser makes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -45,7 +45,6 @@ const boundary_case boundary_cases[] = {
     // Upper case, ports, credentials, a missing path before "?" or "#",
     // missing or extra slashes: the full parser.
     {"HTTPS://h.example/", false, "https://h.example/"},
-    {"https://H.example/", false, "https://h.example/"},
     {"https://h.example:443/", false, "https://h.example/"},
     {"https://h.example:8443/", false, "https://h.example:8443/"},
     {"https://u:p@h.example/", false, "https://u:p@h.example/"},
@@ -66,15 +65,22 @@ const boundary_case boundary_cases[] = {
     {"https://h.example/\xC3\xBC", false, "https://h.example/%C3%BC"},
     // Spaces and controls to strip, tabs and newlines to remove.
     {" https://h.example/\t", false, "https://h.example/"},
-    {"https://h.ex\nample/", false, "https://h.example/"},
-    // Hosts that host parsing changes or checks.
-    {"https://1.2.3.4/", false, "https://1.2.3.4/"},
-    {"https://0x7F.1/", false, "https://127.0.0.1/"},
+    // Hosts that the host parser changes go through it on the fast path too;
+    // a host it fails on, or one the states would clean first, does not.
+    {"https://H.example/", true, "https://h.example/"},
+    {"https://1.2.3.4/", true, "https://1.2.3.4/"},
+    {"https://0x7F.1/", true, "https://127.0.0.1/"},
+    {"https://xn--mnchen-3ya.de/", true, "https://xn--mnchen-3ya.de/"},
+    {"https://m\xC3\xBCnchen.de/", true, "https://xn--mnchen-3ya.de/"},
+    {"https://m\xC3\xBCnchen.de", true, "https://xn--mnchen-3ya.de/"},
+    {"https://ex%61mple.com/", true, "https://example.com/"},
+    {"https://h_example/", true, "https://h_example/"},
     {"https://h.123/", false, nullopt},
-    {"https://xn--mnchen-3ya.de/", false, "https://xn--mnchen-3ya.de/"},
-    {"https://m\xC3\xBCnchen.de/", false, "https://xn--mnchen-3ya.de/"},
-    {"https://ex%61mple.com/", false, "https://example.com/"},
-    {"https://h_example/", false, "https://h_example/"},
+    {"https://\xFF.example/", false, nullopt},
+    {"https://h.ex\nample/", false, "https://h.example/"},
+    {"https://m\xC3\xBCnchen.de\t/", false, "https://xn--mnchen-3ya.de/"},
+    {"https://m\xC3\xBCnchen.de?q", false, "https://xn--mnchen-3ya.de/?q"},
+    {"https://[::1]/", false, "https://[::1]/"},
     // Schemes that are not special, or "file".
     {"file:///tmp/x", false, "file:///tmp/x"},
     {"sc://h.example/", false, "sc://h.example/"},
@@ -106,6 +112,8 @@ TEST(FastPath, AgreesWithTheFullParserNearItsBoundary) {
       "https://app.tarnwicket.pro/api/desktop/auth?step=browser&challenge=x#top",
       "http://a.b-c.example/p/q.r",
       "wss://h.example",
+      "https://m\xC3\xBCnchen.de/a?b#c",
+      "https://ex%61mple.com",
   };
   const std::string_view changes[] = {"\t", "\n", " ", "\x01", "A", "0", "1.", "-", "_", "%", "%2e", "%2E", ".", "..",
                                       "/", "\\", "?", "#", ":", ":1", "@", "'", "`", "{", "\"", "<", "^", "|", "\xC3\xA9",
@@ -129,7 +137,7 @@ TEST(FastPath, AgreesWithTheFullParserNearItsBoundary) {
   }
   // Both paths must have had their share, or the comparison shows little.
   EXPECT_GT(fast_taken, tried / 10) << "the fast path took " << fast_taken << " of " << tried << " inputs";
-  EXPECT_LT(fast_taken, tried / 2) << "the fast path took " << fast_taken << " of " << tried << " inputs";
+  EXPECT_GT(tried - fast_taken, tried / 10) << "the fast path took " << fast_taken << " of " << tried << " inputs";
 }
 
 }  // namespace
