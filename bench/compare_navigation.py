@@ -5,9 +5,9 @@ Builds bench/navigation_decision.cpp twice with the same flags (RelWithDebInfo,
 as the presets build), once against the URL parser and navigation policy of
 an older commit (url/ and src/navigation.*) and once against the working
 tree's, then runs the two programs alternately, several rounds, over
-bench/navigation_corpus.txt. Prints the median time of one decision for the
-whole corpus and for its URLs with ASCII and with non-ASCII hosts, and the
-ratio new/old.
+bench/navigation_corpus.txt. Prints the CPU time of one decision (the median
+and the fastest round) for the whole corpus and for its URLs with ASCII and
+with non-ASCII hosts, and the ratios new/old.
 
     bench/compare_navigation.py [--old a75fc04] [--rounds 7] [--min-time 0.3] [--keep DIR]
 
@@ -124,14 +124,18 @@ def main() -> int:
                     counts[name] = urls
             print(f"round {round_number + 1}/{args.rounds} done", file=sys.stderr)
 
-        print(f"Navigation decision (parse + three predicates), median of {args.rounds} alternating rounds")
-        print(f"old: {args.old}, new: working tree\n")
-        print(f"{'URLs':<22}{'count':>6}{'old ns/URL':>13}{'new ns/URL':>13}{'new/old':>9}")
+        print(f"Navigation decision (parse + three predicates), CPU time per URL over {args.rounds} alternating rounds")
+        print(f"old: {args.old}, new: working tree; the median, and the fastest round, which other load")
+        print("on the machine disturbs least\n")
+        print(f"{'URLs':<18}{'count':>6}{'old':>10}{'new':>10}{'new/old':>9}{'old best':>11}{'new best':>10}{'new/old':>9}")
         for name in BENCHMARKS:
             old = statistics.median(times["old"][name])
             new = statistics.median(times["new"][name])
+            old_best = min(times["old"][name])
+            new_best = min(times["new"][name])
             label = name.split("/", 1)[1]
-            print(f"{label:<22}{counts[name]:>6}{old:>13.1f}{new:>13.1f}{new / old:>9.3f}")
+            print(f"{label:<18}{counts[name]:>6}{old:>8.1f}ns{new:>8.1f}ns{new / old:>9.3f}"
+                  f"{old_best:>9.1f}ns{new_best:>8.1f}ns{new_best / old_best:>9.3f}")
         spread = {side: max(t["decision/all"]) / min(t["decision/all"]) - 1 for side, t in times.items()}
         print(f"\nspread of the whole-corpus runs (max/min - 1): old {spread['old']:.1%}, new {spread['new']:.1%}")
     finally:

@@ -10,7 +10,7 @@ namespace {
 // credential counts only when it is not empty, which is how the parser keeps
 // them: "https://:@host/" has neither.
 bool is_secure_origin(const url::url_record& url, std::string_view host) {
-  return url.scheme() == secure_scheme && url.hostname() == host && url.effective_port() == secure_port &&
+  return url.hostname() == host && url.scheme() == secure_scheme && url.effective_port() == secure_port &&
          url.username().empty() && url.password().empty();
 }
 
@@ -43,13 +43,15 @@ bool decodes_to_challenge(std::string_view encoded) {
 
 bool is_platform_navigation(const url::url_record& url) { return is_secure_origin(url, platform_host); }
 
+// The path goes first in the next two: it is what tells most URLs apart,
+// and the cheapest test.
 bool is_google_authorization(const url::url_record& url) {
-  return is_secure_origin(url, google_accounts_host) &&
-         (url.pathname() == google_authorization_path || url.pathname() == google_legacy_authorization_path);
+  return (url.pathname() == google_authorization_path || url.pathname() == google_legacy_authorization_path) &&
+         is_secure_origin(url, google_accounts_host);
 }
 
 bool is_browser_handoff(const url::url_record& url) {
-  if (!is_platform_navigation(url) || url.pathname() != handoff_path || url.fragment()) return false;
+  if (url.pathname() != handoff_path || url.fragment() || !is_platform_navigation(url)) return false;
   std::string_view query = url.query().value_or("");
   const auto step = url::next_form_pair(query);
   if (!step || !decodes_to(step->name, handoff_step_name) || !decodes_to(step->value, handoff_step_value)) return false;

@@ -27,11 +27,6 @@ std::size_t url_record::authority_end() const {
 
 std::string_view url_record::protocol() const { return slice(0, scheme_end_ + 1); }
 
-std::string_view url_record::password() const {
-  if (!has_host_ || username_end_ == host_start_ || href_[username_end_] != ':') return {};
-  return slice(username_end_ + 1, host_start_ - 1);
-}
-
 std::string_view url_record::host() const {
   if (!has_host_) return {};
   return slice(host_start_, port_ == no_port ? host_end_ : authority_end());
@@ -62,35 +57,13 @@ std::optional<std::uint16_t> url_record::port_number() const {
   return static_cast<std::uint16_t>(port_);
 }
 
+// ---- The basic URL parser ---------------------------------------------------
+
 namespace {
 
 using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
-
-}  // namespace
-
-std::optional<std::uint16_t> url_record::default_port(scheme_kind kind) {
-  switch (kind) {
-    case scheme_kind::http:
-    case scheme_kind::ws: return 80;
-    case scheme_kind::https:
-    case scheme_kind::wss: return 443;
-    case scheme_kind::ftp: return 21;
-    case scheme_kind::file:
-    case scheme_kind::not_special: break;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint16_t> url_record::effective_port() const {
-  if (port_ != no_port) return static_cast<std::uint16_t>(port_);
-  return default_port(scheme_kind_);
-}
-
-// ---- The basic URL parser ---------------------------------------------------
-
-namespace {
 
 constexpr parse_error missing_scheme_error{"missing scheme"};
 constexpr parse_error missing_host_error{"missing host"};

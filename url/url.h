@@ -37,7 +37,10 @@ public:
   std::string_view href() const { return href_; }  // the serialized URL
   std::string_view protocol() const;               // scheme followed by ":"
   std::string_view username() const { return has_host_ ? slice(scheme_end_ + 3, username_end_) : std::string_view(); }
-  std::string_view password() const;
+  std::string_view password() const {
+    if (!has_host_ || username_end_ == host_start_ || href_[username_end_] != ':') return {};
+    return slice(username_end_ + 1, host_start_ - 1);
+  }
   std::string_view host() const;  // hostname, then ":" port when there is one
   // The serialized host, "" when null.
   std::string_view hostname() const { return has_host_ ? slice(host_start_, host_end_) : std::string_view(); }
@@ -57,7 +60,10 @@ public:
   }
   std::optional<std::uint16_t> port_number() const;
   // The port, or the special scheme's default port.
-  std::optional<std::uint16_t> effective_port() const;
+  std::optional<std::uint16_t> effective_port() const {
+    if (port_ != no_port) return static_cast<std::uint16_t>(port_);
+    return default_port(scheme_kind_);
+  }
   bool has_host() const { return has_host_; }
   bool has_opaque_path() const { return has_opaque_path_; }
   bool is_special() const { return scheme_kind_ != scheme_kind::not_special; }
@@ -67,7 +73,18 @@ private:
   static constexpr std::size_t npos = std::string_view::npos;
 
   enum class scheme_kind : std::uint8_t { not_special, http, https, ws, wss, ftp, file };
-  static std::optional<std::uint16_t> default_port(scheme_kind kind);
+  static constexpr std::optional<std::uint16_t> default_port(scheme_kind kind) {
+    switch (kind) {
+      case scheme_kind::http:
+      case scheme_kind::ws: return 80;
+      case scheme_kind::https:
+      case scheme_kind::wss: return 443;
+      case scheme_kind::ftp: return 21;
+      case scheme_kind::file:
+      case scheme_kind::not_special: break;
+    }
+    return std::nullopt;
+  }
 
   std::string_view slice(std::size_t begin, std::size_t end) const {
     return std::string_view(href_).substr(begin, end - begin);
