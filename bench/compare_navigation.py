@@ -67,11 +67,12 @@ def prepare_sources(dest: Path, revision: str | None) -> None:
         copy_from_working_tree(str(header.relative_to(REPO)), dest)
     copy_from_working_tree("bench/navigation_decision.cpp", dest)
     copy_from_working_tree("bench/navigation_corpus.txt", dest)
+    # No file of an earlier layout may stay behind: url/ is built from a glob.
+    shutil.rmtree(dest / "url", ignore_errors=True)
     if revision is None:
         for path in MEASURED:
             copy_from_working_tree(path, dest)
     else:
-        shutil.rmtree(dest / "url", ignore_errors=True)
         archive = subprocess.run(["git", "-C", str(REPO), "archive", revision, *MEASURED],
                                  check=True, capture_output=True).stdout
         subprocess.run(["tar", "-x", "-C", str(dest)], input=archive, check=True)
