@@ -1,6 +1,7 @@
 #include "url/idna.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -19,7 +20,7 @@ using tables::nfc_quick_check;
 // Working buffers, kept per thread so that processing a domain allocates
 // nothing once they have grown to the domains seen.
 struct buffers {
-  std::u32string mapped;       // the whole domain after mapping
+  std::u32string mapped;       // the label being mapped
   std::u32string label;        // a label being normalized or decoded
   std::u32string normalizing;  // normalize_nfc's decomposition
   std::u32string comparing;    // a decoded label's NFC form, to compare with
@@ -122,30 +123,9 @@ void compose(std::u32string& text) {
   text.resize(kept);
 }
 
-// NFC_Quick_Check over a whole text (UAX #15).
-nfc_quick_check quick_check(std::u32string_view text) {
-  auto result = nfc_quick_check::yes;
-  std::uint8_t last_class = 0;
-  for (char32_t c : text) {
-    if (c < 0x300) {
-      last_class = 0;
-      continue;
-    }
-    const auto& p = lookup(c);
-    if (p.combining_class != 0 && last_class > p.combining_class) return nfc_quick_check::no;
-    if (p.quick_check == nfc_quick_check::no) return nfc_quick_check::no;
-    if (p.quick_check == nfc_quick_check::maybe) result = nfc_quick_check::maybe;
-    last_class = p.combining_class;
-  }
-  return result;
-}
-
-bool is_nfc(std::u32string_view text) {
-  switch (quick_check(text)) {
-    case nfc_quick_check::yes: return true;
-    case nfc_quick_check::no: return false;
-    case nfc_quick_check::maybe: break;
-  }
+// Whether text whose NFC_Quick_Check (label_facts below) is `quick` is in NFC.
+bool is_nfc(std::u32string_view text, nfc_quick_check quick) {
+  if (quick != nfc_quick_check::maybe) return quick == nfc_quick_check::yes;
   std::u32string& normalized = scratch().comparing;
   normalized.assign(text);
   normalize_nfc(normalized);
@@ -240,56 +220,48 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   return c;
 }
 
-// The Map step: appends the mapped domain to `mapped`; false at the first
-// disallowed code point.
-bool map_domain(std::string_view domain, std::u32string& mapped) {
-  for (std::size_t i = 0; i < domain.size();) {
-    const auto byte = static_cast<unsigned char>(domain[i]);
-    if (byte < 0x80) {
-      mapped += static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte);
-      ++i;
-      continue;
-    }
-    const char32_t c = next_code_point(domain, i);
-    if (c > 0x10FFFF) return false;
-    const auto& p = lookup(c);
-    switch (p.status) {
-      case mapping_status::valid:
-      case mapping_status::deviation: mapped += c; break;
-      case mapping_status::mapped: {
-        const auto replacement = tables::mapping(p);
-        mapped.append(replacement.begin(), replacement.end());
-        break;
-      }
-      case mapping_status::ignored: break;
-      case mapping_status::disallowed: return false;
-    }
-  }
-  return true;
-}
-
-bool is_ascii(std::u32string_view label) {
-  return std::all_of(label.begin(), label.end(), [](char32_t c) { return c < 0x80; });
-}
-
 bool starts_with_ace_prefix(std::u32string_view label) { return label.starts_with(U"xn--"); }
 
-// The validity criteria that are left once a label is in NFC and is known not
-// to begin with "xn--" (hyphens are not checked, and no label holds a full
-// stop): no combining mark first, only valid or deviation code points (checked
-// only where `check_status`: mapped text is valid by construction), and the
-// joiner rules. Adds the label's bidi classes to `bidi`.
-bool is_valid_label(std::u32string_view label, bool check_status, bidi_summary& bidi) {
+// What the validity criteria and the bidi rule ask of a label, gathered a
+// code point at a time, so that a label is read once as it is mapped.
+struct label_facts {
+  bool non_ascii = false;
+  bool leading_mark = false;
   bool has_joiner = false;
-  for (std::size_t i = 0; i < label.size(); ++i) {
-    const auto& p = lookup(label[i]);
-    if (i == 0 && p.is_mark) return false;
-    if (check_status && p.status != mapping_status::valid && p.status != mapping_status::deviation) return false;
-    has_joiner |= label[i] == zwnj || label[i] == zwj;
+  bool invalid_code_point = false;  // one that is neither valid nor deviation
+  nfc_quick_check quick_check = nfc_quick_check::yes;  // NFC_Quick_Check of the label (UAX #15)
+  std::uint8_t last_class = 0;
+  bool empty = true;
+  bidi_summary bidi;
+
+  void add(char32_t c, const tables::properties& p) {
+    if (empty) leading_mark = p.is_mark;
+    empty = false;
+    non_ascii |= c >= 0x80;
+    invalid_code_point |= p.status != mapping_status::valid && p.status != mapping_status::deviation;
+    if ((p.combining_class != 0 && last_class > p.combining_class) || p.quick_check == nfc_quick_check::no) {
+      quick_check = nfc_quick_check::no;
+    } else if (p.quick_check == nfc_quick_check::maybe && quick_check == nfc_quick_check::yes) {
+      quick_check = nfc_quick_check::maybe;
+    }
+    last_class = p.combining_class;
+    has_joiner |= c == zwnj || c == zwj;
     bidi.add(p.bidi);
   }
-  return !has_joiner || joiners_allowed(label);
-}
+
+  static label_facts of(std::u32string_view label) {
+    label_facts facts;
+    for (char32_t c : label) facts.add(c, lookup(c));
+    return facts;
+  }
+
+  // The validity criteria that are left once a label is in NFC and is known
+  // not to begin with "xn--" (hyphens are not checked, and no label holds a
+  // full stop).
+  bool meet_validity_criteria(std::u32string_view label) const {
+    return !leading_mark && !invalid_code_point && (!has_joiner || joiners_allowed(label));
+  }
+};
 
 // The state of a domain's processing that reaches across its labels: in a
 // bidi domain (one that holds a right-to-left label) every label must satisfy
@@ -304,6 +276,12 @@ struct bidi_state {
   }
 };
 
+// ToASCII's last step for a valid label with non-ASCII code points.
+bool append_ace_label(std::u32string_view label, std::string& out) {
+  out += "xn--";
+  return punycode_encode(label, out);
+}
+
 // Convert/Validate for a label that starts with "xn--", then ToASCII's
 // Punycode step.
 bool convert_ace_label(std::u32string_view label, bidi_state& bidi, std::string& out) {
@@ -315,50 +293,72 @@ bool convert_ace_label(std::u32string_view label, bidi_state& bidi, std::string&
   }
   std::u32string& decoded = b.label;
   if (!punycode_decode(b.encoded, decoded)) return false;
-  if (decoded.empty() || is_ascii(decoded) || !is_nfc(decoded) || starts_with_ace_prefix(decoded)) return false;
-  bidi_summary summary;
-  if (!is_valid_label(decoded, true, summary)) return false;
-  bidi.add_label(summary);
-  out += "xn--";
-  return punycode_encode(decoded, out);
-}
-
-// Normalize and Convert/Validate for a label with non-ASCII code points, then
-// ToASCII's Punycode step.
-bool convert_unicode_label(std::u32string_view label, bidi_state& bidi, std::string& out) {
-  const bool normalized = quick_check(label) == nfc_quick_check::yes;
-  if (!normalized) {
-    std::u32string& copy = scratch().label;
-    copy.assign(label);
-    normalize_nfc(copy);
-    label = copy;
+  const label_facts facts = label_facts::of(decoded);
+  if (!facts.non_ascii || !is_nfc(decoded, facts.quick_check) || starts_with_ace_prefix(decoded) ||
+      !facts.meet_validity_criteria(decoded)) {
+    return false;
   }
-  // Longer labels fail in Punycode anyway; they fail here before the
-  // validity checks, which are not all linear.
-  if (label.size() > max_punycode_length) return false;
-  bidi_summary summary;
-  if (!is_valid_label(label, !normalized, summary)) return false;
-  bidi.add_label(summary);
-  out += "xn--";
-  return punycode_encode(label, out);
+  bidi.add_label(facts.bidi);
+  return append_ace_label(decoded, out);
 }
 
-bidi_summary summarize_ascii_label(std::u32string_view label) {
-  bidi_summary summary;
-  for (char32_t c : label) summary.add(lookup(c).bidi);
-  return summary;
-}
-
-// Calls f(label) for each label of `domain`, split at full stops.
-template <typename F>
-bool for_each_label(std::u32string_view domain, F f) {
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = std::min(domain.find(U'.', start), domain.size());
-    if (!f(domain.substr(start, dot - start), dot == domain.size())) return false;
-    if (dot == domain.size()) return true;
-    start = dot + 1;
+// Normalize (when the quick check cannot tell the label is in NFC already)
+// and Convert/Validate for a label that does not start with "xn--", then
+// ToASCII's Punycode step. ASCII labels pass as they are.
+bool convert_label(std::u32string_view label, label_facts facts, bidi_state& bidi, std::string& out) {
+  if (!facts.non_ascii) {
+    for (char32_t c : label) out += static_cast<char>(c);
+    bidi.add_label(facts.bidi);
+    return true;
   }
+  if (facts.quick_check != nfc_quick_check::yes) {
+    std::u32string& normalized = scratch().label;
+    normalized.assign(label);
+    normalize_nfc(normalized);
+    label = normalized;
+    facts = label_facts::of(label);
+  }
+  // Longer labels fail in Punycode anyway; they fail here before the joiner
+  // rules, which are not linear.
+  if (label.size() > max_punycode_length || !facts.meet_validity_criteria(label)) return false;
+  bidi.add_label(facts.bidi);
+  return append_ace_label(label, out);
 }
+
+// Takes the mapped domain a code point at a time, and processes each label as
+// its full stop (or the end) arrives.
+class domain_processor {
+public:
+  domain_processor(std::u32string& label, std::string& out) : label_(label), out_(out) { label_.clear(); }
+
+  bool add(char32_t c, const tables::properties& p) {
+    if (c == U'.') {
+      if (!end_label()) return false;
+      out_ += '.';
+      return true;
+    }
+    label_ += c;
+    facts_.add(c, p);
+    return true;
+  }
+  bool add(char32_t c) { return add(c, lookup(c)); }
+
+  bool finish() { return end_label() && !(bidi_.bidi_domain && bidi_.rule_broken); }
+
+private:
+  bool end_label() {
+    const bool converted = starts_with_ace_prefix(label_) ? convert_ace_label(label_, bidi_, out_)
+                                                          : convert_label(label_, facts_, bidi_, out_);
+    label_.clear();
+    facts_ = {};
+    return converted;
+  }
+
+  std::u32string& label_;
+  std::string& out_;
+  label_facts facts_;
+  bidi_state bidi_;
+};
 
 // ---- Punycode (RFC 3492) ------------------------------------------------
 
@@ -394,21 +394,19 @@ std::uint32_t decode_digit(char c) {
 
 bool punycode_encode(std::u32string_view label, std::string& out) {
   if (label.size() > max_punycode_length) return false;
-  const auto length = static_cast<std::uint32_t>(label.size());
-  std::uint32_t basic = 0;
+  // The non-basic code points in the order they are inserted: by value.
+  std::array<char32_t, max_punycode_length> inserted;
+  std::size_t count = 0;
   for (char32_t c : label) {
-    if (c < initial_n) {
-      out += static_cast<char>(c);
-      ++basic;
-    }
+    if (c < initial_n) out += static_cast<char>(c);
+    else inserted[count++] = c;
   }
+  const auto basic = static_cast<std::uint32_t>(label.size() - count);
   if (basic > 0) out += '-';
-  std::uint32_t n = initial_n, delta = 0, bias = initial_bias;
-  for (std::uint32_t handled = basic; handled < length;) {
-    char32_t m = max_int;
-    for (char32_t c : label) {
-      if (c >= n && c < m) m = c;
-    }
+  std::sort(inserted.begin(), inserted.begin() + static_cast<std::ptrdiff_t>(count));
+  std::uint32_t n = initial_n, delta = 0, bias = initial_bias, handled = basic;
+  for (std::size_t next = 0; next < count;) {
+    const char32_t m = inserted[next];
     if (m - n > (max_int - delta) / (handled + 1)) return false;
     delta += (m - n) * (handled + 1);
     n = m;
@@ -426,6 +424,7 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
       bias = adapt(delta, handled + 1, handled == basic);
       delta = 0;
       ++handled;
+      ++next;
     }
     if (++delta == 0) return false;
     ++n;
@@ -481,30 +480,33 @@ void normalize_nfc(std::u32string& text) {
 }
 
 bool to_ascii(std::string_view domain, std::string& out) {
-  std::u32string& mapped = scratch().mapped;
-  mapped.clear();
-  if (!map_domain(domain, mapped)) return false;
-
-  bidi_state bidi;
-  const bool converted = for_each_label(mapped, [&](std::u32string_view label, bool last) {
-    if (starts_with_ace_prefix(label)) {
-      if (!convert_ace_label(label, bidi, out)) return false;
-    } else if (is_ascii(label)) {
-      for (char32_t c : label) out += static_cast<char>(c);
-    } else if (!convert_unicode_label(label, bidi, out)) {
-      return false;
+  domain_processor processor(scratch().mapped, out);
+  for (std::size_t i = 0; i < domain.size();) {
+    const auto byte = static_cast<unsigned char>(domain[i]);
+    if (byte < 0x80) {
+      // The Map step for ASCII is lower-casing.
+      if (!processor.add(static_cast<char32_t>(byte >= 'A' && byte <= 'Z' ? byte + 0x20 : byte))) return false;
+      ++i;
+      continue;
     }
-    if (!last) out += '.';
-    return true;
-  });
-  if (!converted) return false;
-  if (!bidi.bidi_domain) return true;
-  if (bidi.rule_broken) return false;
-  // ASCII labels pass through above; in a bidi domain they too must satisfy
-  // the rule.
-  return for_each_label(mapped, [](std::u32string_view label, bool) {
-    return starts_with_ace_prefix(label) || !is_ascii(label) || summarize_ascii_label(label).satisfies_rule();
-  });
+    const char32_t c = next_code_point(domain, i);
+    if (c > 0x10FFFF) return false;
+    const auto& p = lookup(c);
+    switch (p.status) {
+      case mapping_status::valid:
+      case mapping_status::deviation:
+        if (!processor.add(c, p)) return false;
+        break;
+      case mapping_status::mapped:
+        for (char32_t m : tables::mapping(p)) {
+          if (!processor.add(m)) return false;
+        }
+        break;
+      case mapping_status::ignored: break;
+      case mapping_status::disallowed: return false;
+    }
+  }
+  return processor.finish();
 }
 
 }  // namespace url::idna
