@@ -173,6 +173,9 @@ def check_assumptions(data, full, compositions):
     # Hangul syllables are decomposed and composed by arithmetic.
     if any(HANGUL_FIRST <= c <= HANGUL_LAST for c in full):
         fail("a Hangul syllable has a decomposition in the data")
+    # url/idna.cpp's max_decomposition_length.
+    if max(len(parts) for parts in full.values()) > 4:
+        fail("a full canonical decomposition is longer than 4 code points")
     if max(len(parts) for parts in full.values()) > 255 or max(len(m) for m in data["mapping"].values()) > 255:
         fail("a decomposition or mapping is too long for a record")
 

@@ -312,6 +312,11 @@ bool convert_label(std::u32string_view label, label_facts facts, bidi_state& bid
     return true;
   }
   if (facts.quick_check != nfc_quick_check::yes) {
+    // No code point's canonical decomposition is longer than this (the table
+    // generator checks), so NFC is at least this fraction of a label's
+    // length, and a longer label fails in Punycode however it normalizes.
+    constexpr std::size_t max_decomposition_length = 4;
+    if (label.size() > max_punycode_length * max_decomposition_length) return false;
     std::u32string& normalized = scratch().label;
     normalized.assign(label);
     normalize_nfc(normalized);
