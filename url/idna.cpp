@@ -371,6 +371,38 @@ constexpr std::uint32_t base = 36, t_min = 1, t_max = 26, skew = 38, damp = 700;
 constexpr std::uint32_t initial_bias = 72, initial_n = 0x80;
 constexpr std::uint32_t max_int = std::numeric_limits<std::uint32_t>::max();
 
+// A code point the encoder inserts, ordered as it inserts them: by value, then
+// by position.
+struct insertion {
+  char32_t value;
+  std::uint16_t position;
+  auto operator<=>(const insertion&) const = default;
+};
+
+// Which positions of a label the encoder has handled (basic code points and
+// those inserted so far), as a Fenwick tree: counting them over a stretch of
+// the label takes log time.
+class handled_positions {
+public:
+  explicit handled_positions(std::size_t size) : size_(size) { std::fill_n(tree_.begin(), size + 1, 0); }
+
+  void mark(std::size_t position) {
+    for (std::size_t i = position + 1; i <= size_; i += i & (0 - i)) ++tree_[i];
+  }
+  // Handled positions in [first, last).
+  std::uint32_t count(std::size_t first, std::size_t last) const { return before(last) - before(first); }
+
+private:
+  std::uint32_t before(std::size_t position) const {
+    std::uint32_t sum = 0;
+    for (std::size_t i = position; i > 0; i -= i & (0 - i)) sum += tree_[i];
+    return sum;
+  }
+
+  std::size_t size_;
+  std::array<std::uint16_t, max_punycode_length + 1> tree_;
+};
+
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first_time) {
   delta = first_time ? delta / damp : delta / 2;
   delta += delta / points;
@@ -399,25 +431,39 @@ std::uint32_t decode_digit(char c) {
 
 bool punycode_encode(std::u32string_view label, std::string& out) {
   if (label.size() > max_punycode_length) return false;
-  // The non-basic code points in the order they are inserted: by value.
-  std::array<char32_t, max_punycode_length> inserted;
+  // The code points to insert, in the order the encoder inserts them.
+  std::array<insertion, max_punycode_length> inserted;
   std::size_t count = 0;
-  for (char32_t c : label) {
-    if (c < initial_n) out += static_cast<char>(c);
-    else inserted[count++] = c;
+  handled_positions handled_at(label.size());
+  for (std::size_t p = 0; p < label.size(); ++p) {
+    if (label[p] < initial_n) {
+      out += static_cast<char>(label[p]);
+      handled_at.mark(p);
+    } else {
+      inserted[count++] = {label[p], static_cast<std::uint16_t>(p)};
+    }
   }
   const auto basic = static_cast<std::uint32_t>(label.size() - count);
   if (basic > 0) out += '-';
   std::sort(inserted.begin(), inserted.begin() + static_cast<std::ptrdiff_t>(count));
+
+  // RFC 3492's encoder scans the whole label once for every code point value
+  // it inserts, counting the positions already handled; here those counts
+  // come from handled_at, one group of equal code points at a time.
   std::uint32_t n = initial_n, delta = 0, bias = initial_bias, handled = basic;
-  for (std::size_t next = 0; next < count;) {
-    const char32_t m = inserted[next];
+  const auto add = [&](std::uint32_t amount) {
+    if (amount > max_int - delta) return false;
+    delta += amount;
+    return true;
+  };
+  for (std::size_t group = 0; group < count;) {
+    const char32_t m = inserted[group].value;
     if (m - n > (max_int - delta) / (handled + 1)) return false;
     delta += (m - n) * (handled + 1);
-    n = m;
-    for (char32_t c : label) {
-      if (c < n && ++delta == 0) return false;
-      if (c != n) continue;
+    std::size_t scanned = 0;  // positions before this one have been counted
+    for (; group < count && inserted[group].value == m; ++group) {
+      const std::size_t position = inserted[group].position;
+      if (!add(handled_at.count(scanned, position))) return false;
       std::uint32_t q = delta;
       for (std::uint32_t k = base;; k += base) {
         const std::uint32_t t = threshold(k, bias);
@@ -429,10 +475,11 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
       bias = adapt(delta, handled + 1, handled == basic);
       delta = 0;
       ++handled;
-      ++next;
+      scanned = position + 1;
     }
-    if (++delta == 0) return false;
-    ++n;
+    if (!add(handled_at.count(scanned, label.size())) || !add(1)) return false;
+    for (std::size_t i = group; i > 0 && inserted[i - 1].value == m; --i) handled_at.mark(inserted[i - 1].position);
+    n = m + 1;
   }
   return true;
 }

@@ -16,9 +16,9 @@ namespace url::idna {
 // (`out` may then hold part of a result).
 bool to_ascii(std::string_view domain, std::string& out);
 
-// Punycode conversion stops at labels of this many code points: the encoder
-// and decoder take time quadratic in a label's length, and no name that DNS
-// can carry comes near it.
+// Punycode conversion stops at labels of this many code points: decoding
+// inserts code points one at a time, in time quadratic in a label's length,
+// and no name that DNS can carry comes near it.
 inline constexpr std::size_t max_punycode_length = 1000;
 
 // Appends the Punycode encoding of `label` (without "xn--") to `out`; false
