@@ -451,15 +451,19 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
   // it inserts, counting the positions already handled; here those counts
   // come from handled_at, one group of equal code points at a time.
   std::uint32_t n = initial_n, delta = 0, bias = initial_bias, handled = basic;
-  const auto add = [&](std::uint32_t amount) {
+  const auto add = [&](std::uint64_t amount) {
     if (amount > max_int - delta) return false;
-    delta += amount;
+    delta += static_cast<std::uint32_t>(amount);
     return true;
   };
+  // A delta of 32 bits takes at most 11 digits: each digit but the last
+  // divides it by 10 or more.
+  const std::size_t digits_start = out.size();
+  out.resize(digits_start + 11 * count);
+  char* digits = out.data() + digits_start;
   for (std::size_t group = 0; group < count;) {
     const char32_t m = inserted[group].value;
-    if (m - n > (max_int - delta) / (handled + 1)) return false;
-    delta += (m - n) * (handled + 1);
+    if (!add(std::uint64_t{m - n} * (handled + 1))) return false;
     std::size_t scanned = 0;  // positions before this one have been counted
     for (; group < count && inserted[group].value == m; ++group) {
       const std::size_t position = inserted[group].position;
@@ -468,10 +472,10 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
       for (std::uint32_t k = base;; k += base) {
         const std::uint32_t t = threshold(k, bias);
         if (q < t) break;
-        out += encode_digit(t + (q - t) % (base - t));
+        *digits++ = encode_digit(t + (q - t) % (base - t));
         q = (q - t) / (base - t);
       }
-      out += encode_digit(q);
+      *digits++ = encode_digit(q);
       bias = adapt(delta, handled + 1, handled == basic);
       delta = 0;
       ++handled;
@@ -481,6 +485,7 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
     for (std::size_t i = group; i > 0 && inserted[i - 1].value == m; --i) handled_at.mark(inserted[i - 1].position);
     n = m + 1;
   }
+  out.resize(static_cast<std::size_t>(digits - out.data()));
   return true;
 }
 

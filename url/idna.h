@@ -22,7 +22,8 @@ bool to_ascii(std::string_view domain, std::string& out);
 inline constexpr std::size_t max_punycode_length = 1000;
 
 // Appends the Punycode encoding of `label` (without "xn--") to `out`; false
-// when the label is longer than max_punycode_length or the encoding overflows.
+// when the label is longer than max_punycode_length or the encoding overflows
+// (`out` may then hold part of an encoding).
 bool punycode_encode(std::u32string_view label, std::string& out);
 
 // Decodes the Punycode `encoded` (without "xn--") into `label`; false when it
