@@ -307,7 +307,10 @@ bool convert_ace_label(std::u32string_view label, bidi_state& bidi, std::string&
 // ToASCII's Punycode step. ASCII labels pass as they are.
 bool convert_label(std::u32string_view label, label_facts facts, bidi_state& bidi, std::string& out) {
   if (!facts.non_ascii) {
-    for (char32_t c : label) out += static_cast<char>(c);
+    const std::size_t start = out.size();
+    out.resize(start + label.size());
+    std::transform(label.begin(), label.end(), out.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](char32_t c) { return static_cast<char>(c); });
     bidi.add_label(facts.bidi);
     return true;
   }
@@ -431,20 +434,26 @@ std::uint32_t decode_digit(char c) {
 
 bool punycode_encode(std::u32string_view label, std::string& out) {
   if (label.size() > max_punycode_length) return false;
+  // Room for the encoding, cut to size at the end: the basic code points, a
+  // delimiter, and at most 11 digits for each delta of 32 bits (each digit
+  // but the last divides it by 10 or more).
+  const std::size_t start = out.size();
+  out.resize(start + 1 + 11 * label.size());
+  char* write = out.data() + start;
   // The code points to insert, in the order the encoder inserts them.
   std::array<insertion, max_punycode_length> inserted;
   std::size_t count = 0;
   handled_positions handled_at(label.size());
   for (std::size_t p = 0; p < label.size(); ++p) {
     if (label[p] < initial_n) {
-      out += static_cast<char>(label[p]);
+      *write++ = static_cast<char>(label[p]);
       handled_at.mark(p);
     } else {
       inserted[count++] = {label[p], static_cast<std::uint16_t>(p)};
     }
   }
   const auto basic = static_cast<std::uint32_t>(label.size() - count);
-  if (basic > 0) out += '-';
+  if (basic > 0) *write++ = '-';
   std::sort(inserted.begin(), inserted.begin() + static_cast<std::ptrdiff_t>(count));
 
   // RFC 3492's encoder scans the whole label once for every code point value
@@ -456,11 +465,6 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
     delta += static_cast<std::uint32_t>(amount);
     return true;
   };
-  // A delta of 32 bits takes at most 11 digits: each digit but the last
-  // divides it by 10 or more.
-  const std::size_t digits_start = out.size();
-  out.resize(digits_start + 11 * count);
-  char* digits = out.data() + digits_start;
   for (std::size_t group = 0; group < count;) {
     const char32_t m = inserted[group].value;
     if (!add(std::uint64_t{m - n} * (handled + 1))) return false;
@@ -472,10 +476,10 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
       for (std::uint32_t k = base;; k += base) {
         const std::uint32_t t = threshold(k, bias);
         if (q < t) break;
-        *digits++ = encode_digit(t + (q - t) % (base - t));
+        *write++ = encode_digit(t + (q - t) % (base - t));
         q = (q - t) / (base - t);
       }
-      *digits++ = encode_digit(q);
+      *write++ = encode_digit(q);
       bias = adapt(delta, handled + 1, handled == basic);
       delta = 0;
       ++handled;
@@ -485,7 +489,7 @@ bool punycode_encode(std::u32string_view label, std::string& out) {
     for (std::size_t i = group; i > 0 && inserted[i - 1].value == m; --i) handled_at.mark(inserted[i - 1].position);
     n = m + 1;
   }
-  out.resize(static_cast<std::size_t>(digits - out.data()));
+  out.resize(static_cast<std::size_t>(write - out.data()));
   return true;
 }
 
