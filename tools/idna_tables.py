@@ -94,12 +94,13 @@ def load_extract():
     for first, last, fields in read_extract("CombiningClass.txt"):
         for c in range(first, last + 1):
             data["ccc"][c] = int(fields[0])
-    for first, last, fields in read_extract("BidiClass.txt"):
-        for c in range(first, last + 1):
-            data["bidi"][c] = fields[0]
-    for first, last, fields in read_extract("JoiningType.txt"):
-        for c in range(first, last + 1):
-            data["joining"][c] = fields[0]
+    # The values must be those of the enums in url/idna_tables.h.
+    for name, key, known in (("BidiClass.txt", "bidi", BIDI_CLASSES), ("JoiningType.txt", "joining", JOINING_TYPES)):
+        for first, last, fields in read_extract(name):
+            if fields[0] not in known:
+                sys.exit(f"{name}: unknown value {fields[0]}")
+            for c in range(first, last + 1):
+                data[key][c] = fields[0]
     for first, last, _ in read_extract("GeneralCategoryMark.txt"):
         for c in range(first, last + 1):
             data["mark"][c] = True
