@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -124,6 +126,35 @@ TEST(Nfc, ReordersComposesAndLeavesBlockedMarks) {
     url::idna::normalize_nfc(text);
     EXPECT_EQ(shown(c.nfc), shown(text)) << shown(c.input) << ": " << c.why;
   }
+}
+
+// Unicode's own conformance data: every source sequence of NormalizationTest
+// normalizes to its NFC column, and that column is stable. It reaches the
+// combining classes of every mark, those of the newest Unicode version too.
+TEST(Nfc, UnicodeConformanceData) {
+  const char* path = TARNWICKET_NFC_TEST_DATA;
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << "cannot read " << path;
+  const auto code_points = [](const std::string& hex) {
+    std::u32string text;
+    std::istringstream words(hex);
+    for (std::string word; words >> word;) text += static_cast<char32_t>(std::stoul(word, nullptr, 16));
+    return text;
+  };
+  int checked = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t semicolon = line.find(';');
+    ASSERT_NE(semicolon, std::string::npos) << line;
+    const std::u32string nfc = code_points(line.substr(semicolon + 1));
+    for (std::u32string text : {code_points(line.substr(0, semicolon)), nfc}) {
+      const std::u32string input = text;
+      url::idna::normalize_nfc(text);
+      EXPECT_EQ(shown(nfc), shown(text)) << "NFC of " << shown(input);
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 10000) << "the conformance data looks cut short";
 }
 
 struct domain_case {
