@@ -46,6 +46,7 @@ result<> make_private_folder(const std::filesystem::path& folder) {
 // refuses everyone): a file is made and removed.
 result<> try_writing(const std::filesystem::path& folder) {
   std::filesystem::path probe = folder / (".write-check-" + std::to_string(getpid()));
+  unlink(probe.c_str());  // left by a crash of an earlier process with this number
   int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return fail(system_words(errno));
   close(fd);

@@ -6,6 +6,7 @@
 // quick check of each small database.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>

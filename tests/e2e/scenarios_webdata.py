@@ -23,8 +23,7 @@ LOCAL_STORAGE = "{data}/storage/*/*/LocalStorage/localstorage.sqlite3"
 INDEXEDDB = "{data}/storage/*/*/IndexedDB/*/IndexedDB.sqlite3"
 KEPT = "kept from start 1"
 STAMP = r"\d{8}T\d{6}Z"
-SESSION_ONLY = ("web data is kept only while the application runs, so the sign-in will not be kept "
-                "after quitting.")
+SESSION_ONLY = r"web data is kept only while the application runs, so the sign-in will not be kept after quitting\."
 
 
 # The page keeps a value of the start in its local storage and in an
@@ -189,8 +188,7 @@ def session_only(fault: FolderFault) -> Scenario:
         steps=[
             *signs_in_afresh(1),
             expect_report("stored", "nothing"),
-            expect_stderr_exactly([rf"Web data cannot be kept in {{data}} \({fault.reason}\); "
-                                   + re.escape(SESSION_ONLY)]),
+            expect_stderr_exactly([rf"Web data cannot be kept in {{data}} \({fault.reason}\); {SESSION_ONLY}"]),
             expect_running(),
             *quits(),
             undo_mount("data"),

@@ -4,6 +4,7 @@ disk), and what the program then says and leaves on disk."""
 
 from __future__ import annotations
 
+import errno
 import glob
 import os
 import re
@@ -64,13 +65,15 @@ def fill_disk(name: str, size: str = "256k") -> Step:
     def action(s: Session):
         path = folders(s)[name]
         mount("-t", "tmpfs", "-o", f"size={size},mode=0700", "tmpfs", path)
-        with open(os.path.join(path, "filler"), "wb") as f:
-            try:
-                while True:
-                    f.write(b"\0" * 4096)
-                    f.flush()
-            except OSError:
+        fd = os.open(os.path.join(path, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
+        try:
+            while os.write(fd, b"\0" * 4096):
                 pass
+        except OSError as e:
+            if e.errno != errno.ENOSPC:
+                raise
+        finally:
+            os.close(fd)
         free = os.statvfs(path)
         if free.f_bavail:
             raise ScenarioFailed(f"{path} still has {free.f_bavail} blocks free after filling it")
@@ -103,8 +106,9 @@ def expect_stderr_exactly(patterns: list[str], timeout: float = 10.0) -> Step:
             shown = "\n".join(f"    {g}" for g in got[:12]) + (
                 f"\n    ... {len(got) - 12} more" if len(got) > 12 else "")
             raise ScenarioFailed(f"standard error had {len(got)} lines:\n{shown or '    nothing'}\n"
-                                 f"expected {len(wanted)}: {patterns or 'nothing'}")
-    return Step(f"standard error says {patterns or 'nothing'} and nothing more", action)
+                                 f"expected {len(wanted)}: {expected}")
+    expected = " / ".join(patterns) or "nothing"
+    return Step(f"standard error says {expected} and nothing more", action)
 
 
 def expect_set_aside(pattern: str) -> Step:
