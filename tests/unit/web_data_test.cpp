@@ -198,6 +198,15 @@ TEST_F(WebDataFiles, DatabasesAreDamagedOnlyWhenSQLiteSaysSo) {
          std::fstream(f, std::ios::in | std::ios::out | std::ios::binary) << "not SQLite at all";
        },
        database_condition::damaged},
+      // SQLite opens it; only its own check finds the page.
+      {"a page in the middle overwritten",
+       [](const fs::path& f) {
+         make_database(f, 64);
+         std::fstream page(f, std::ios::in | std::ios::out | std::ios::binary);
+         page.seekp(2 * 4096);
+         page << std::string(4096, '\xff');
+       },
+       database_condition::damaged},
       {"cut short on a full disk",
        [](const fs::path& f) {
          make_database(f, 64);
