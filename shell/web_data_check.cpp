@@ -25,17 +25,18 @@ bool is_present(const std::filesystem::path& path) {
 // Each missing folder on the way is made 0700, as the last one: the way to
 // the signed-in session is the user's alone.
 result<> make_private_folder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const std::filesystem::path& part : folder) {
-    partial /= part;
-    if (mkdir(partial.c_str(), 0700) == 0) continue;
-    int error = errno;
-    struct stat info {};
-    if (stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    return fail(system_words(error == EEXIST ? ENOTDIR : error));
-  }
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return fail(system_words(errno));
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::filesystem::path partial;
+    for (const std::filesystem::path& part : folder) {
+      partial /= part;
+      if (mkdir(partial.c_str(), 0700) == 0) continue;
+      int error = errno;
+      if (stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+      return fail(system_words(error == EEXIST ? ENOTDIR : error));
+    }
+    if (stat(folder.c_str(), &info) != 0) return fail(system_words(errno));
+  }
   // A folder made wider by an earlier version, or by hand, is narrowed; one
   // that cannot be is still used.
   if (info.st_mode & 077) chmod(folder.c_str(), info.st_mode & 0700);
@@ -107,11 +108,15 @@ database_condition check_database(const std::filesystem::path& file) {
   database_handle handle;
   if (sqlite3_open_v2(file.c_str(), &handle.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     return is_damage(sqlite3_errcode(handle.db)) ? database_condition::damaged : database_condition::unchecked;
+  bool whole = static_cast<std::uintmax_t>(info.st_size) <= web_data_whole_check_limit;
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(handle.db, "PRAGMA quick_check(1)", -1, &statement, nullptr);
+  int code = sqlite3_prepare_v2(handle.db, whole ? "PRAGMA quick_check(1)" : "SELECT count(*) FROM sqlite_master", -1,
+                                &statement, nullptr);
   if (code == SQLITE_OK) code = sqlite3_step(statement);
   database_condition condition = database_condition::unchecked;
-  if (code == SQLITE_ROW) {
+  if (code == SQLITE_ROW && !whole) {
+    condition = database_condition::sound;
+  } else if (code == SQLITE_ROW) {
     const unsigned char* answer = sqlite3_column_text(statement, 0);
     condition = answer && std::string_view(reinterpret_cast<const char*>(answer)) == "ok" ? database_condition::sound
                                                                                            : database_condition::damaged;

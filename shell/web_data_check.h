@@ -2,8 +2,8 @@
 // stores: the folders (made private, writable, with room) and the engine's
 // databases (SQLite's own quick check); then what web_data.h decides is
 // carried out. POSIX and SQLite, the same on Linux and macOS. Cheap, since it
-// runs on every start: one small file made and removed, one statvfs, and a
-// quick check of each small database.
+// runs on every start: one small file made and removed and one statvfs for
+// each folder, and a check of each database.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ namespace shell {
 // Less room than this in the folder counts as full: the stores could not
 // take the writes of a sign-in.
 inline constexpr std::uintmax_t web_data_minimum_room = 1024 * 1024;
+
+// SQLite's quick check reads every page: a larger database (IndexedDB grows
+// with what a site keeps) has only its schema read, which still finds a file
+// that is no database or whose first pages are broken, at a cost that does not
+// grow with the data.
+inline constexpr std::uintmax_t web_data_whole_check_limit = 1024 * 1024;
 
 enum class folder_ownership {
   ours,    // made when missing, mode 0700, and narrowed to that if it is wider

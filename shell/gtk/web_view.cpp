@@ -239,6 +239,7 @@ WebKitNetworkSession* gtk_platform::network_session() {
     const std::string& identifier = state_.config.app.identifier;
     std::string data = data_directory(identifier, false);
     std::string cache = data_directory(identifier, true);
+    trace_startup("web data to check");
     std::string cookies = data + "/cookies.sqlite";
     // Cookies sign the user in: their folders are made the user's alone.
     const std::filesystem::path folders[] = {data, cache};

@@ -214,6 +214,21 @@ TEST_F(WebDataFiles, DatabasesAreDamagedOnlyWhenSQLiteSaysSo) {
        },
        database_condition::damaged},
       {"a folder in its place", [](const fs::path& f) { fs::create_directory(f); }, database_condition::damaged},
+      // Past the limit only the schema is read, so each start costs the same.
+      {"a large database, its header overwritten",
+       [](const fs::path& f) {
+         make_database(f, 1100);
+         std::fstream(f, std::ios::in | std::ios::out | std::ios::binary) << "not SQLite at all";
+       },
+       database_condition::damaged},
+      {"a large database, a page far inside overwritten",
+       [](const fs::path& f) {
+         make_database(f, 1100);
+         std::fstream page(f, std::ios::in | std::ios::out | std::ios::binary);
+         page.seekp(200 * 4096);
+         page << std::string(4096, '\xff');
+       },
+       database_condition::sound},
   };
   int n = 0;
   for (const database_case& c : cases) {
