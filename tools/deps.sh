@@ -3,7 +3,8 @@
 # As root it installs what is missing with apt-get; otherwise it names it.
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev xdg-utils python3 dpkg-dev)
+build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev libsqlite3-dev xdg-utils
+  python3 dpkg-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs python3 openssl
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio at-spi2-core gir1.2-atspi-2.0 sway grim

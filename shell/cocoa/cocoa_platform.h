@@ -59,6 +59,8 @@ public:
   WKWebView* open_related_window(WKWebViewConfiguration* configuration);
 
   const context& config() const { return state_.config; }
+  // The website data store of the application's web views, chosen on first use.
+  WKWebsiteDataStore* data_store();
 
   // Stops NSApplication's run loop; run_event_loop then raises the exit event.
   void end_loop();
@@ -73,6 +75,7 @@ private:
   std::vector<NSWindow*> related_windows_;
   NSMenu* menu_ = nil;
   NSObject* about_target_ = nil;  // the About item's target, which menu items hold weakly
+  WKWebsiteDataStore* data_store_ = nil;
 };
 
 // Text across the boundary: UTF-8 both ways.

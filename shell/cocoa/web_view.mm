@@ -4,6 +4,7 @@
 #include "shell/cocoa/cocoa_platform.h"
 #include "shell/decisions.h"
 #include "shell/engine_features.h"
+#include "shell/web_data_check.h"
 #include "shell/web_view_policy.h"
 
 namespace {
@@ -186,8 +187,7 @@ void set_by_key(WKPreferences* preferences, std::span<const keyed_preference> wa
 
 WKWebViewConfiguration* new_configuration(window_state& ws) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
-  // The system's persistent store for the application: cookies and storage outlive the process.
-  [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
+  [configuration setWebsiteDataStore:ws.owner->data_store()];
   WKPreferences* preferences = [configuration preferences];
   const keyed_preference by_key[] = {developer_extras, picture_in_picture};
   set_by_key(preferences, by_key);
@@ -205,6 +205,26 @@ WKWebViewConfiguration* new_configuration(window_state& ws) {
 }
 
 }  // namespace
+
+// WebKit keeps the default store in files of its own under ~/Library, by the
+// bundle identifier: the shell sees only whether that folder can take it.
+WKWebsiteDataStore* cocoa_platform::data_store() {
+  if (!data_store_) {
+    NSURL* library = [[[NSFileManager defaultManager] URLsForDirectory:NSLibraryDirectory
+                                                             inDomains:NSUserDomainMask] firstObject];
+    web_data_outcome kept;
+    if (library) {
+      const std::filesystem::path folders[] = {str([library path])};
+      kept = prepare_web_data(folders, folder_ownership::system, {}, wall_clock::now());
+    }
+    write_notices(kept);
+    // The system's persistent store for the application: cookies and storage
+    // outlive the process; otherwise a store in memory, for this session.
+    data_store_ = kept.keeping == web_data_keeping::persistent ? [WKWebsiteDataStore defaultDataStore]
+                                                               : [WKWebsiteDataStore nonPersistentDataStore];
+  }
+  return data_store_;
+}
 
 WKWebView* new_web_view(window_state& ws, NSRect frame) {
   TWWebView* view = [[TWWebView alloc] initWithFrame:frame configuration:new_configuration(ws)];

@@ -1,10 +1,13 @@
 // Shell web views on WebKitGTK: their settings and network session, and the
 // translation of WebKit's policy questions into the portable decisions.
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shell/decisions.h"
 #include "shell/gtk/gtk_platform.h"
 #include "shell/startup_trace.h"
+#include "shell/web_data_check.h"
 #include "shell/web_view_policy.h"
 
 namespace shell::gtk {
@@ -236,15 +239,33 @@ WebKitNetworkSession* gtk_platform::network_session() {
     const std::string& identifier = state_.config.app.identifier;
     std::string data = data_directory(identifier, false);
     std::string cache = data_directory(identifier, true);
-    // Cookies sign the user in: their folders are the user's alone.
-    g_mkdir_with_parents(data.c_str(), 0700);
-    g_mkdir_with_parents(cache.c_str(), 0700);
-    session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    trace_startup("web data to check");
+    std::string cookies = data + "/cookies.sqlite";
+    // Cookies sign the user in: their folders are made the user's alone.
+    const std::filesystem::path folders[] = {data, cache};
+    // The databases that stay broken when damaged: libsoup's fail with a
+    // warning on each use, WebKit's IndexedDB and service worker databases
+    // fail without a word; none is ever started afresh. (WebKit starts a new
+    // local storage database by itself.)
+    std::vector<web_database> databases = {
+        {cookies, "cookie database", true},
+        {cache + "/HSTS/hsts-storage.sqlite", "database of sites that must be reached over HTTPS", false}};
+    for (std::filesystem::path& file : files_matching(data, "storage/*/*/IndexedDB/*/IndexedDB.sqlite3"))
+      databases.push_back({std::move(file), "IndexedDB database", false});
+    for (std::filesystem::path& file : files_matching(data, "serviceworkers/ServiceWorkerRegistrations-*.sqlite3"))
+      databases.push_back({std::move(file), "service worker database", false});
+    web_data_outcome kept = prepare_web_data(folders, folder_ownership::ours, databases, wall_clock::now());
+    trace_startup("web data checked");
+    write_notices(kept);
+    if (kept.keeping == web_data_keeping::persistent) {
+      session_ = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+      webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
+                                                   cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    } else {
+      session_ = adopt(webkit_network_session_new_ephemeral());
+    }
     trace_startup("network session made");
     register_asset_scheme(*this);
-    std::string cookies = data + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session_.get()),
-                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     // There is no download handler: nothing is ever saved to disk. WebKitGTK's
     // navigation actions do not tell that they end in a download (a link with
     // `download` on the page's own origin), so such a download is stopped as

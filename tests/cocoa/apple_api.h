@@ -109,6 +109,7 @@ typedef unsigned short unichar;
 
 @interface NSArray<__covariant ObjectType> : NSObject <NSFastEnumeration>
 @property(readonly) NSUInteger count;
+@property(readonly) ObjectType firstObject TW_MACOS(10.6);
 - (BOOL)containsObject:(ObjectType)anObject;
 @end
 
@@ -129,6 +130,22 @@ typedef unsigned short unichar;
 + (instancetype)URLWithString:(NSString*)URLString;
 @property(readonly, copy) NSString* absoluteString;
 @property(readonly, copy) NSString* path;
+@end
+
+enum NSSearchPathDirectory : NSUInteger {
+  NSLibraryDirectory = 5,
+} TW_MACOS(10.0);
+typedef enum NSSearchPathDirectory NSSearchPathDirectory;
+
+typedef NSUInteger NSSearchPathDomainMask;
+enum : NSSearchPathDomainMask {
+  NSUserDomainMask = 1,
+} TW_MACOS(10.0);
+
+@interface NSFileManager : NSObject
+@property(class, readonly, strong) NSFileManager* defaultManager;
+- (NSArray<NSURL*>*)URLsForDirectory:(NSSearchPathDirectory)directory
+                           inDomains:(NSSearchPathDomainMask)domainMask TW_MACOS(10.6);
 @end
 
 @interface NSURLRequest : NSObject
@@ -509,6 +526,7 @@ enum : NSBitmapFormat {
 TW_MACOS(10.11)
 @interface WKWebsiteDataStore : NSObject
 + (WKWebsiteDataStore*)defaultDataStore TW_MACOS(10.11);
++ (WKWebsiteDataStore*)nonPersistentDataStore TW_MACOS(10.11);
 @end
 
 TW_MACOS(10.10)
