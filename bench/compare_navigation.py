@@ -12,7 +12,8 @@ with non-ASCII hosts, and the ratios new/old.
     bench/compare_navigation.py [--old a75fc04] [--rounds 7] [--min-time 0.3] [--keep DIR]
 
 The figures depend on the machine and on what else it runs: read the ratio,
-and run it on a quiet machine.
+and run it on a quiet machine. An older commit whose url/ still did IDNA
+through ICU (a75fc04 among them) needs ICU's development files (libicu-dev).
 """
 
 import argparse
