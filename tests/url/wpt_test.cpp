@@ -127,7 +127,8 @@ void expect_hosts(const json& tests, const std::set<std::string>& not_expressibl
     if (newer != newer_unicode_cases().end()) {
       // Still run it: should ICU here ever follow the newer tables, the entry
       // has to go.
-      const bool agrees = test["output"].is_null() ? !result : result && result->host() == test["output"];
+      const bool agrees =
+          test["output"].is_null() ? !result : result && result->host() == test["output"].get<std::string>();
       EXPECT_FALSE(agrees) << "ToASCII(" << test["input"] << ") now gives " << test["output"]
                            << ", so ICU follows the newer Unicode; drop it from newer_unicode_cases.h ("
                            << newer->second << ")";
