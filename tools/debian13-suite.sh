@@ -15,7 +15,11 @@
 # test. Host-only: the workflow schema check, which does not depend on the Linux release and whose
 # validator comes from npm, unreachable from inside the root; the preset turns it into a skip that says so.
 #
-# Usage: tools/debian13-suite.sh [--root-only]   (as root; --root-only makes or checks the root and stops)
+# Usage (as root):
+#   tools/debian13-suite.sh                 the whole suite
+#   tools/debian13-suite.sh --root-only     makes the root if it must, and stops
+#   tools/debian13-suite.sh -- COMMAND...   runs COMMAND in the repository inside the root instead, e.g.
+#                                           -- ctest --preset ci-debian13 -R accessibility
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd -P)
@@ -62,12 +66,15 @@ binds=("$repo")
 git_dir=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
 if [[ -n "$git_dir" && "$git_dir" != "$repo"/* ]]; then binds+=("$git_dir"); fi
 
+# The suite: the README's build-and-test steps, in a build folder of its own (build/debian13).
 jobs=$(nproc)
-suite_started=$SECONDS
-# Runs in the new mount namespace: mounts, pivots into the root, then runs the suite there.
+steps="cmake --preset ci-debian13 && nice cmake --build --preset ci-debian13 --parallel $jobs && ctest --preset ci-debian13"
+if [[ "${1:-}" == "--" ]]; then shift; steps=$(printf "%q " "$@"); fi
+
+# Runs in the new mount namespace: mounts, pivots into the root, then runs the steps there.
 enter='
 set -euo pipefail
-root=$1 jobs=$2; shift 2
+root=$1 steps=$2; shift 2
 mount --bind "$root" "$root"
 mount --rbind /proc "$root/proc"
 mount --rbind /sys "$root/sys"
@@ -81,16 +88,12 @@ pivot_root . .host
 umount -l /.host
 rmdir /.host
 cd "$1"
+echo "inside: Debian $(cat /etc/debian_version); running: $steps"
 exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-  TERM="${TERM:-dumb}" /bin/bash -c "
-    set -euo pipefail
-    echo \"inside: Debian \$(cat /etc/debian_version), \$(g++ --version | head -1)\"
-    cmake --preset ci-debian13
-    nice cmake --build --preset ci-debian13 --parallel $jobs
-    ctest --preset ci-debian13
-  "
+  TERM="${TERM:-dumb}" /bin/bash -euo pipefail -c "$steps"
 '
+started=$SECONDS
 status=0
-unshare --mount --propagation private -- bash -c "$enter" enter "$root" "$jobs" "${binds[@]}" || status=$?
-echo "Debian 13 suite: $( ((status == 0)) && echo passed || echo "failed (exit $status)") in $((SECONDS - suite_started)) s"
+unshare --mount --propagation private -- bash -c "$enter" enter "$root" "$steps" "${binds[@]}" || status=$?
+echo "Debian 13 suite: $( ((status == 0)) && echo passed || echo "failed (exit $status)") in $((SECONDS - started)) s"
 exit "$status"

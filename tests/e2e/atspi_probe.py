@@ -43,7 +43,9 @@ def text_of(node) -> str | None:
     text = node.get_text_iface()
     if text is None:
         return None
-    return text.get_text(0, text.get_character_count())
+    # Called on the interface by name: newer typelibs hand back the accessible
+    # itself, whose own get_text (the old way to the interface) takes no range.
+    return Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
 
 
 def actions_of(node) -> list[str]:
