@@ -39,6 +39,12 @@ def states(node) -> list[str]:
     return found
 
 
+def role_of(node) -> str:
+    """The role as the enumeration names it ("push button"): the role's own
+    name changes between at-spi2-core releases (2.56 says "button")."""
+    return Atspi.Role(node.get_role()).value_nick.replace("-", " ")
+
+
 def text_of(node) -> str | None:
     text = node.get_text_iface()
     if text is None:
@@ -58,7 +64,7 @@ def actions_of(node) -> list[str]:
 def describe(node, depth: int = 0) -> dict:
     item = {
         "name": node.get_name() or "",
-        "role": node.get_role_name() or "",
+        "role": role_of(node),
         "description": node.get_description() or "",
         "states": states(node),
         "text": text_of(node),
@@ -106,7 +112,7 @@ def find(node, path: list[str], depth: int = 0):
 
 
 def find_by_role(node, role: str, name: str, depth: int = 0):
-    if node.get_role_name() == role and node.get_name() == name:
+    if role_of(node) == role and node.get_name() == name:
         return node
     if depth >= MAX_DEPTH:
         return None
