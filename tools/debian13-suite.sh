@@ -15,6 +15,8 @@
 # test. Host-only: the workflow schema check, which does not depend on the Linux release and whose
 # validator comes from npm, unreachable from inside the root; the preset turns it into a skip that says so.
 #
+# mmdebstrap comes from the host's apt when it is missing.
+#
 # Usage (as root):
 #   tools/debian13-suite.sh                 the whole suite
 #   tools/debian13-suite.sh --root-only     makes the root if it must, and stops
@@ -33,9 +35,13 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "tools/debian13-suite.sh needs root (it makes a root file system and a mount namespace)" >&2
   exit 1
 fi
-for tool in mmdebstrap unshare pivot_root; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "missing $tool: install it with: apt-get install $( [[ $tool == mmdebstrap ]] && echo mmdebstrap || echo util-linux )" >&2
+if ! command -v mmdebstrap >/dev/null; then
+  apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends mmdebstrap
+fi
+for tool in mmdebstrap:mmdebstrap unshare:util-linux pivot_root:util-linux; do
+  if ! command -v "${tool%%:*}" >/dev/null; then
+    echo "missing ${tool%%:*}: install it with: apt-get install ${tool#*:}" >&2
     exit 1
   fi
 done
