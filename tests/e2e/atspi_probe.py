@@ -39,10 +39,14 @@ def states(node) -> list[str]:
     return found
 
 
+# Roles that at-spi2-core renamed: 2.56 calls the push button "button". The
+# tree gives each role one name on every release, the newer one.
+RENAMED_ROLES = {"push button": "button"}
+
+
 def role_of(node) -> str:
-    """The role as the enumeration names it ("push button"): the role's own
-    name changes between at-spi2-core releases (2.56 says "button")."""
-    return Atspi.Role(node.get_role()).value_nick.replace("-", " ")
+    name = node.get_role_name() or ""
+    return RENAMED_ROLES.get(name, name)
 
 
 def text_of(node) -> str | None:

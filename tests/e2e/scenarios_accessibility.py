@@ -115,7 +115,7 @@ PAGE_OBJECTS = [
     ("document web", "Stand-in home"),
     ("heading", "Welcome to the stand-in"),
     ("link", "Next page"),
-    ("push button", "Post now"),
+    ("button", "Post now"),
     ("entry", "Message"),
 ]
 
