@@ -61,7 +61,7 @@ void name_menus(GtkWidget* bar) {
     if (!title || !menu) continue;
     label(menu, gtk_label_get_text(GTK_LABEL(title)));
 #if GTK_CHECK_VERSION(4, 18, 0)
-    // GTK makes a menu's items when the menu is first shown.
+    // Named each time the menu is shown, so that items GTK makes late are named too.
     g_signal_connect(menu, "map", G_CALLBACK(+[](GtkWidget* shown, gpointer) { name_items(shown); }), nullptr);
 #endif
   }
