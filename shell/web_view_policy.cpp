@@ -1,9 +1,10 @@
 #include "shell/web_view_policy.h"
 
 #include "shell/ascii.h"
+#include "shell/page_script.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 namespace shell {
 
@@ -58,19 +59,19 @@ std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
 int dom_button(extra_mouse_button button) { return button == extra_mouse_button::back ? 3 : 4; }
 
 std::string synthetic_mouse_event_script(const pointer_event& e) {
-  char script[640];
-  std::snprintf(script, sizeof script,
-                "(() => {"
-                " const x = %.3f, y = %.3f;"
-                " const target = document.elementFromPoint(x, y) || document.documentElement;"
-                " if (!target) return true;"
-                " return target.dispatchEvent(new MouseEvent('%s', {bubbles: true, cancelable: true, composed: true,"
-                " view: window, button: %d, buttons: 0, clientX: x, clientY: y, screenX: x, screenY: y,"
-                " shiftKey: %s, ctrlKey: %s, altKey: %s, metaKey: %s}));"
-                "})()",
-                e.x, e.y, e.press ? "mousedown" : "mouseup", dom_button(e.button), e.shift ? "true" : "false",
-                e.ctrl ? "true" : "false", e.alt ? "true" : "false", e.meta ? "true" : "false");
-  return script;
+  // To a thousandth of a unit: WebKit cuts a mouse event's position to whole
+  // units, and a position a hair below one must not become the one before.
+  auto position = [](double v) { return std::round(v * 1000) / 1000; };
+  json_object event;
+  event.text("type", e.press ? "mousedown" : "mouseup")
+      .number("button", dom_button(e.button))
+      .number("x", position(e.x))
+      .number("y", position(e.y))
+      .boolean("shiftKey", e.shift)
+      .boolean("ctrlKey", e.ctrl)
+      .boolean("altKey", e.alt)
+      .boolean("metaKey", e.meta);
+  return script_call(page_scripts::synthetic_mouse_event, event);
 }
 
 history_move history_move_after(const pointer_event& event, bool page_cancelled) {

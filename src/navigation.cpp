@@ -2,8 +2,6 @@
 
 #include "src/window.h"
 
-#include <algorithm>
-
 // ---- URL predicates --------------------------------------------------------
 
 namespace {
@@ -12,7 +10,7 @@ namespace {
 // credential counts only when it is not empty, which is how the parser keeps
 // them: "https://:@host/" has neither.
 bool is_secure_origin(const url::url_record& url, std::string_view host) {
-  return url.scheme() == secure_scheme && url.hostname() == host && url.effective_port() == secure_port &&
+  return url.hostname() == host && url.scheme() == secure_scheme && url.effective_port() == secure_port &&
          url.username().empty() && url.password().empty();
 }
 
@@ -21,26 +19,47 @@ bool is_challenge_byte(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
+// Names and values are compared decoded, so "st%65p" is "step" and a
+// challenge may arrive percent-encoded; a "+" decodes to a space and fails.
+// Both tests look at ASCII only, where a decoded byte is the code point.
+bool decodes_to(std::string_view encoded, std::string_view expected) {
+  url::form_component_bytes bytes(encoded);
+  for (char c : expected) {
+    if (bytes.next() != c) return false;
+  }
+  return !bytes.next();
+}
+
+bool decodes_to_challenge(std::string_view encoded) {
+  url::form_component_bytes bytes(encoded);
+  std::size_t length = 0;
+  for (auto c = bytes.next(); c; c = bytes.next(), ++length) {
+    if (!is_challenge_byte(*c)) return false;
+  }
+  return length == handoff_challenge_length;
+}
+
 }  // namespace
 
 bool is_platform_navigation(const url::url_record& url) { return is_secure_origin(url, platform_host); }
 
+// The path goes first in the next two: it is what tells most URLs apart,
+// and the cheapest test.
 bool is_google_authorization(const url::url_record& url) {
-  return is_secure_origin(url, google_accounts_host) &&
-         (url.pathname() == google_authorization_path || url.pathname() == google_legacy_authorization_path);
+  return (url.pathname() == google_authorization_path || url.pathname() == google_legacy_authorization_path) &&
+         is_secure_origin(url, google_accounts_host);
 }
 
 bool is_browser_handoff(const url::url_record& url) {
-  if (!is_platform_navigation(url) || url.pathname() != handoff_path || url.fragment()) return false;
-  // Names and values are compared decoded, so "st%65p" is "step" and a
-  // challenge may arrive percent-encoded; a "+" decodes to a space and fails.
-  const std::vector<url::query_pair> pairs = url::parse_form_urlencoded(url.query().value_or(""));
-  if (pairs.empty() || pairs[0].name != handoff_step_name || pairs[0].value != handoff_step_value) return false;
-  if (pairs.size() < 2 || pairs[1].name != handoff_challenge_name) return false;
-  const std::string& challenge = pairs[1].value;
-  if (challenge.size() != handoff_challenge_length) return false;
-  if (!std::all_of(challenge.begin(), challenge.end(), is_challenge_byte)) return false;
-  return pairs.size() == 2;
+  if (url.pathname() != handoff_path || url.fragment() || !is_platform_navigation(url)) return false;
+  std::string_view query = url.query().value_or("");
+  const auto step = url::next_form_pair(query);
+  if (!step || !decodes_to(step->name, handoff_step_name) || !decodes_to(step->value, handoff_step_value)) return false;
+  const auto challenge = url::next_form_pair(query);
+  if (!challenge || !decodes_to(challenge->name, handoff_challenge_name) || !decodes_to_challenge(challenge->value)) {
+    return false;
+  }
+  return !url::next_form_pair(query);
 }
 
 // ---- Hooks -----------------------------------------------------------------

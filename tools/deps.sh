@@ -5,12 +5,12 @@
 # suite makes its root from that list).
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev libpng-dev xdg-utils python3 dpkg-dev)
+build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev xdg-utils python3 dpkg-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs python3 openssl
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio at-spi2-core gir1.2-atspi-2.0 sway grim
   desktop-file-utils appstream lintian libgtk-4-bin git
-  clang-19)
+  clang-19 lld-19 llvm-19 file)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
 

@@ -27,17 +27,23 @@ std::string decode_form_component(std::string_view input) {
 
 }  // namespace
 
-std::vector<query_pair> parse_form_urlencoded(std::string_view input) {
-  std::vector<query_pair> pairs;
+std::optional<encoded_query_pair> next_form_pair(std::string_view& input) {
   while (!input.empty()) {
     const std::size_t amp = input.find('&');
     const std::string_view sequence = input.substr(0, amp);
     input.remove_prefix(amp == std::string_view::npos ? input.size() : amp + 1);
     if (sequence.empty()) continue;
     const std::size_t equals = sequence.find('=');
-    const std::string_view name = sequence.substr(0, equals);
-    const std::string_view value = equals == std::string_view::npos ? std::string_view() : sequence.substr(equals + 1);
-    pairs.push_back({decode_form_component(name), decode_form_component(value)});
+    if (equals == std::string_view::npos) return encoded_query_pair{sequence, {}};
+    return encoded_query_pair{sequence.substr(0, equals), sequence.substr(equals + 1)};
+  }
+  return std::nullopt;
+}
+
+std::vector<query_pair> parse_form_urlencoded(std::string_view input) {
+  std::vector<query_pair> pairs;
+  while (const auto pair = next_form_pair(input)) {
+    pairs.push_back({decode_form_component(pair->name), decode_form_component(pair->value)});
   }
   return pairs;
 }

@@ -1,11 +1,10 @@
 #include "url/host.h"
 
-#include <unicode/uidna.h>
-
 #include <array>
 #include <optional>
 
 #include "url/encoding.h"
+#include "url/idna.h"
 
 namespace url::detail {
 
@@ -234,138 +233,13 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
-// The UTS #46 processor with the URL Standard's options: CheckBidi,
-// CheckJoiners and nontransitional processing on; UseSTD3ASCIIRules off (ICU
-// has no switch for CheckHyphens or VerifyDnsLength; see ignored_idna_errors).
-// It is immutable once opened and ICU allows concurrent use.
-const UIDNA* uts46() {
-  static const UIDNA* const idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    const UIDNA* opened = uidna_openUTS46(
-        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
-    return U_SUCCESS(status) ? opened : nullptr;
-  }();
-  return idna;
-}
-
-// ICU always reports the hyphen rules and the DNS length limits; with
-// CheckHyphens and VerifyDnsLength false they are not errors.
-constexpr std::uint32_t ignored_idna_errors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN |
-                                              UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL |
-                                              UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
-
-// Runs ICU's ToASCII over `name` and appends the result to `out`. Returns the
-// errors that count, or nullopt when ICU could not process the name at all
-// (among others, a label of over a thousand code points).
-std::optional<std::uint32_t> icu_to_ascii(std::string_view name, std::string& out) {
-  const UIDNA* idna = uts46();
-  if (!idna || name.size() > INT32_MAX / 4) return std::nullopt;
-  char stack_buffer[256];
-  std::string heap_buffer;
-  char* dest = stack_buffer;
-  std::int32_t capacity = sizeof stack_buffer;
-  for (;;) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const std::int32_t length =
-        uidna_nameToASCII_UTF8(idna, name.data(), static_cast<std::int32_t>(name.size()), dest, capacity, &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR && dest == stack_buffer) {
-      heap_buffer.resize(static_cast<std::size_t>(length));
-      dest = heap_buffer.data();
-      capacity = length;
-      continue;
-    }
-    if (U_FAILURE(status)) return std::nullopt;
-    out.append(dest, static_cast<std::size_t>(length));
-    return info.errors & ~ignored_idna_errors;
-  }
-}
-
-// ICU rewrites its whole buffer for every label it converts, so one call over
-// a domain of many labels takes time quadratic in its length. Long domains
-// go to ICU in batches of whole labels instead, each batch ending just after
-// a label separator. The four code points below are the only ones that UTS #46
-// maps to a full stop (the tests hold ICU to that), so a batch boundary is a
-// label boundary, and mapping and normalization never reach across it.
-constexpr std::size_t idna_batch_bytes = 512;
-
-std::size_t label_separator_length(std::string_view s, std::size_t i) {
-  if (s[i] == '.') return 1;
-  const std::string_view rest = s.substr(i, 3);
-  if (rest == "\u3002" || rest == "\uFF0E" || rest == "\uFF61") return 3;
-  return 0;
-}
-
-std::size_t next_batch_end(std::string_view domain, std::size_t start) {
-  for (std::size_t i = start; i < domain.size(); ++i) {
-    const std::size_t separator = label_separator_length(domain, i);
-    if (separator && i + separator - start >= idna_batch_bytes) return i + separator;
-    if (separator) i += separator - 1;
-  }
-  return domain.size();
-}
-
-bool ends_with_label_separator(std::string_view s) {
-  return s.ends_with('.') || s.ends_with("\u3002") || s.ends_with("\uFF0E") || s.ends_with("\uFF61");
-}
-
-// Runs ICU over `batch` with `probe_label` appended as one more label, and
-// appends the result without the probe label's conversion to `out`.
-std::optional<std::uint32_t> icu_to_ascii_with_probe(std::string_view batch, std::string_view probe_label,
-                                                     std::string_view probe_ascii, std::string& out) {
-  const bool separated = ends_with_label_separator(batch);
-  std::string probed(batch);
-  if (!separated) probed += '.';
-  probed += probe_label;
-  const std::size_t start = out.size();
-  const auto errors = icu_to_ascii(probed, out);
-  const std::size_t probe_length = probe_ascii.size() + (separated ? 0 : 1);
-  if (!errors || out.size() - start < probe_length || !std::string_view(out).ends_with(probe_ascii)) {
-    return std::nullopt;
-  }
-  out.resize(out.size() - probe_length);
-  return errors;
-}
-
-// The one rule of UTS #46 that reaches across labels is CheckBidi: in a
-// domain that holds a right-to-left label, every label must satisfy the bidi
-// rule. Batches learn it from probe labels. The Hebrew letter alef keeps the
-// rule and makes any batch a bidi domain, so with it appended a bidi error
-// means that a label of the batch breaks the rule. "1a" breaks the rule, so
-// with it appended a bidi error means that the batch holds a right-to-left
-// label; that is asked only once some label is known to break the rule.
-std::expected<void, parse_error> unicode_to_ascii(std::string_view domain, std::string& out) {
-  if (domain.size() <= idna_batch_bytes) {
-    const auto errors = icu_to_ascii(domain, out);
-    if (!errors || *errors) return std::unexpected(invalid_domain_error);
-    return {};
-  }
-  bool bidi_rule_broken = false;
-  for (std::size_t start = 0; start < domain.size();) {
-    const std::size_t end = next_batch_end(domain, start);
-    const auto errors = icu_to_ascii_with_probe(domain.substr(start, end - start), "\u05D0", "xn--4db", out);
-    if (!errors || (*errors & ~std::uint32_t{UIDNA_ERROR_BIDI})) return std::unexpected(invalid_domain_error);
-    if (*errors & UIDNA_ERROR_BIDI) bidi_rule_broken = true;
-    start = end;
-  }
-  if (!bidi_rule_broken) return {};
-  std::string ignored;
-  for (std::size_t start = 0; start < domain.size();) {
-    const std::size_t end = next_batch_end(domain, start);
-    const auto errors = icu_to_ascii_with_probe(domain.substr(start, end - start), "1a", "1a", ignored);
-    if (errors && (*errors & UIDNA_ERROR_BIDI)) return std::unexpected(invalid_domain_error);
-    start = end;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<void, parse_error> domain_to_ascii(std::string_view domain, std::string& out) {
   const std::size_t start = out.size();
   if (is_ascii(domain)) {
     // An ASCII domain comes out of UTS #46 processing lower-cased and
-    // otherwise as it is; only non-ASCII domains need ICU.
+    // otherwise as it is; only non-ASCII domains need the full processing.
     out.resize(start + domain.size());
     char* lowered = out.data() + start;
     for (char c : domain) {
@@ -375,7 +249,7 @@ std::expected<void, parse_error> domain_to_ascii(std::string_view domain, std::s
     if (domain.empty()) return std::unexpected(invalid_domain_error);
     return {};
   }
-  if (auto result = unicode_to_ascii(domain, out); !result) return result;
+  if (!idna::to_ascii(domain, out)) return std::unexpected(invalid_domain_error);
   const std::string_view result = std::string_view(out).substr(start);
   if (result.empty()) return std::unexpected(invalid_domain_error);
   for (char c : result) {

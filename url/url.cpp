@@ -9,7 +9,9 @@
 // slice straight into the URL.
 #include "url/url.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "url/encoding.h"
 #include "url/host.h"
@@ -18,42 +20,21 @@ namespace url {
 
 // ---- url_record -----------------------------------------------------------
 
-std::size_t url_record::path_end() const {
-  if (query_start_ != npos) return query_start_;
-  if (fragment_start_ != npos) return fragment_start_;
-  return href_.size();
-}
-
 std::size_t url_record::authority_end() const {
   const bool has_dot_prefix = !has_host_ && !has_opaque_path_ && href_.compare(path_start_, 2, "//") == 0;
   return has_dot_prefix ? path_start_ - 2 : path_start_;
 }
 
-std::string_view url_record::href() const { return href_; }
 std::string_view url_record::protocol() const { return slice(0, scheme_end_ + 1); }
-std::string_view url_record::scheme() const { return slice(0, scheme_end_); }
-
-std::string_view url_record::username() const {
-  return has_host_ ? slice(scheme_end_ + 3, username_end_) : std::string_view();
-}
-
-std::string_view url_record::password() const {
-  if (!has_host_ || username_end_ == host_start_ || href_[username_end_] != ':') return {};
-  return slice(username_end_ + 1, host_start_ - 1);
-}
 
 std::string_view url_record::host() const {
   if (!has_host_) return {};
   return slice(host_start_, port_ == no_port ? host_end_ : authority_end());
 }
 
-std::string_view url_record::hostname() const { return has_host_ ? slice(host_start_, host_end_) : std::string_view(); }
-
 std::string_view url_record::port() const {
   return port_ == no_port ? std::string_view() : slice(host_end_ + 1, authority_end());
 }
-
-std::string_view url_record::pathname() const { return slice(path_start_, path_end()); }
 
 std::string_view url_record::search() const {
   if (query_start_ == npos) return {};
@@ -71,43 +52,18 @@ std::optional<std::string_view> url_record::query() const {
   return slice(query_start_ + 1, fragment_start_ != npos ? fragment_start_ : href_.size());
 }
 
-std::optional<std::string_view> url_record::fragment() const {
-  if (fragment_start_ == npos) return std::nullopt;
-  return slice(fragment_start_ + 1, href_.size());
-}
-
 std::optional<std::uint16_t> url_record::port_number() const {
   if (port_ == no_port) return std::nullopt;
   return static_cast<std::uint16_t>(port_);
 }
+
+// ---- The basic URL parser ---------------------------------------------------
 
 namespace {
 
 using detail::ascii_lower;
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
-
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::uint16_t> url_record::effective_port() const {
-  if (port_ != no_port) return static_cast<std::uint16_t>(port_);
-  return default_port(scheme());
-}
-
-bool url_record::has_host() const { return has_host_; }
-bool url_record::has_opaque_path() const { return has_opaque_path_; }
-bool url_record::is_special() const { return scheme_kind_ != scheme_kind::not_special; }
-
-// ---- The basic URL parser ---------------------------------------------------
-
-namespace {
 
 constexpr parse_error missing_scheme_error{"missing scheme"};
 constexpr parse_error missing_host_error{"missing host"};
@@ -159,6 +115,15 @@ constexpr std::array<bool, 256> tab_newline_or_non_ascii = [] {
   return t;
 }();
 
+// Whether any of the eight bytes at `p` is below 0x20 or above 0x7F. The
+// subtraction sets a byte's top bit when the byte is below 0x20; a borrow it
+// passes on can only add false alarms above a byte that raised one anyway.
+bool has_control_or_non_ascii(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - 0x2020202020202020ull) | word) & 0x8080808080808080ull;
+}
+
 // The input as the standard sees it: C0 controls and spaces stripped from
 // both ends, tabs and newlines removed, and (since the standard's input is a
 // string of scalar values) ill-formed UTF-8 replaced by U+FFFD. Only when
@@ -167,7 +132,9 @@ std::string_view prepare_input(std::string_view input, std::string& storage) {
   input = strip_c0_control_or_space(input);
   bool needs_copy = false;
   for (std::size_t i = 0; i < input.size() && !needs_copy;) {
-    if (!tab_newline_or_non_ascii[static_cast<unsigned char>(input[i])]) {
+    if (i + 8 <= input.size() && !has_control_or_non_ascii(input.data() + i)) {
+      i += 8;
+    } else if (!tab_newline_or_non_ascii[static_cast<unsigned char>(input[i])]) {
       ++i;
     } else if (static_cast<unsigned char>(input[i]) < 0x80) {
       needs_copy = true;
@@ -201,6 +168,43 @@ constexpr stop_set slash_stops = make_stop_set("/?#");
 constexpr stop_set special_slash_stops = make_stop_set("/\\?#");
 constexpr stop_set opaque_path_stops = make_stop_set("?#");
 constexpr stop_set query_stops = make_stop_set("#");
+
+// The bytes of a domain that the host parser gives back as they are.
+constexpr std::array<bool, 256> plain_domain_bytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  t['-'] = t['.'] = true;
+  return t;
+}();
+
+// The bytes of a special URL's path segment that the path state copies as
+// they are: not in the path percent-encode set (which holds "?" and "#"),
+// and neither "/" nor "\\".
+constexpr std::array<bool, 256> plain_segment_bytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = !detail::path_set.contains(static_cast<unsigned char>(c));
+  t['/'] = t['\\'] = false;
+  return t;
+}();
+
+// A domain of plain_domain_bytes that domain to ASCII and the IPv4 parser
+// leave alone: its last label (before an optional trailing dot) starts with
+// a letter, so it does not end in a number, and no label starts with
+// "xn--", the Punycode prefix that UTS #46 checks.
+bool is_plain_domain(std::string_view domain) {
+  if (domain.ends_with('.')) domain.remove_suffix(1);
+  const std::size_t last_dot = domain.rfind('.');
+  const std::size_t last_label = last_dot == std::string_view::npos ? 0 : last_dot + 1;
+  if (last_label == domain.size() || !is_ascii_alpha(domain[last_label])) return false;
+  for (std::size_t label = 0; label < domain.size();) {
+    if (domain.substr(label, 4) == "xn--") return false;
+    const std::size_t dot = domain.find('.', label);
+    if (dot == std::string_view::npos) break;
+    label = dot + 1;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -239,6 +243,81 @@ public:
       }
     }
     return finish();
+  }
+
+  // Most URLs the window meets are already in their serialized form, but
+  // for the host maybe: a special scheme other than "file" in lower case,
+  // "//", no credentials or port, and a path, query and fragment with
+  // nothing to percent-encode and no dot segments. The basic URL parser
+  // copies all of that as it is (adding "/" when the path is empty) and
+  // parses the host, so that is all that is left to do here; a host of
+  // lower-case letters, digits, "-" and "." that is not an IPv4 address and
+  // holds no Punycode is copied too. Any other input gets nullopt and goes
+  // to the states, and so does a host that fails to parse, so that failures
+  // keep one source.
+  // Neither the base nor the stripping of the input matters here: a URL with
+  // a special scheme and "//" ignores the base, and every byte that would be
+  // stripped or removed ends the fast path, or the host parser fails on it.
+  static std::optional<url_record> parse_serialized(std::string_view input) {
+    std::size_t colon = 0;
+    while (colon < input.size() && input[colon] >= 'a' && input[colon] <= 'z') ++colon;
+    if (input.substr(colon, 3) != "://") return std::nullopt;
+    const scheme_kind kind = scheme_kind_of(input.substr(0, colon));
+    if (kind == scheme_kind::not_special || kind == scheme_kind::file) return std::nullopt;
+
+    const std::size_t host_start = colon + 3;
+    std::size_t host_end = host_start;
+    while (host_end < input.size() && plain_domain_bytes[static_cast<unsigned char>(input[host_end])]) ++host_end;
+    bool plain_host = host_end == input.size() || input[host_end] == '/';
+    if (!plain_host) {
+      // The host state's end of the host, or a byte that needs the states:
+      // credentials, a port or an IPv6 address.
+      host_end = std::min(input.find_first_of("/\\?#:@[", host_end), input.size());
+      if (host_end < input.size() && input[host_end] != '/') return std::nullopt;
+    }
+    const std::string_view host = input.substr(host_start, host_end - host_start);
+    plain_host = plain_host && is_plain_domain(host);
+
+    std::size_t i = host_end;
+    while (i < input.size() && input[i] == '/') {
+      const std::size_t segment_start = ++i;
+      while (i < input.size() && plain_segment_bytes[static_cast<unsigned char>(input[i])]) ++i;
+      const std::string_view segment = input.substr(segment_start, i - segment_start);
+      if (is_single_dot_segment(segment) || is_double_dot_segment(segment)) return std::nullopt;
+    }
+    std::size_t query_start = url_record::npos;
+    if (i < input.size() && input[i] == '?') {
+      query_start = i++;
+      while (i < input.size() && !detail::special_query_set.contains(static_cast<unsigned char>(input[i]))) ++i;
+    }
+    std::size_t fragment_start = url_record::npos;
+    if (i < input.size() && input[i] == '#') {
+      fragment_start = i++;
+      while (i < input.size() && !detail::fragment_set.contains(static_cast<unsigned char>(input[i]))) ++i;
+    }
+    if (i != input.size()) return std::nullopt;
+
+    url_record url;
+    url.href_.reserve(input.size() + (plain_host ? 1 : 16));
+    url.href_.append(input, 0, host_start);
+    if (plain_host) {
+      url.href_ += host;
+    } else if (host.empty() || !detail::is_valid_utf8(host) || !detail::parse_host(host, false, url.href_)) {
+      return std::nullopt;
+    }
+    // Where the rest of the input lands in the URL once the host is
+    // serialized (modulo 2^64 when the host came out shorter).
+    const std::size_t shift = url.href_.size() - host_end;
+    url.href_.append(input, host_end);
+    if (host_end == input.size()) url.href_ += '/';
+    url.scheme_end_ = colon;
+    url.username_end_ = url.host_start_ = host_start;
+    url.host_end_ = url.path_start_ = host_end + shift;
+    if (query_start != url_record::npos) url.query_start_ = query_start + shift;
+    if (fragment_start != url_record::npos) url.fragment_start_ = fragment_start + shift;
+    url.scheme_kind_ = kind;
+    url.has_host_ = true;
+    return url;
   }
 
 private:
@@ -552,7 +631,7 @@ private:
         port = port * 10 + static_cast<std::uint32_t>(in_[i] - '0');
         if (port > 0xFFFF) return fail(invalid_port_error);
       }
-      if (port != default_port(std::string_view(out_).substr(0, url_.scheme_end_))) {
+      if (port != url_record::default_port(url_.scheme_kind_)) {
         url_.port_ = port;
         out_ += ':';
         out_ += std::to_string(port);
@@ -722,6 +801,15 @@ private:
 };
 
 std::expected<url_record, parse_error> parse(std::string_view input, const url_record* base) {
+  if (auto serialized = url_parser::parse_serialized(input)) return std::move(*serialized);
+  return detail::parse_by_states(input, base);
+}
+
+std::optional<url_record> detail::parse_if_serialized(std::string_view input) {
+  return url_parser::parse_serialized(input);
+}
+
+std::expected<url_record, parse_error> detail::parse_by_states(std::string_view input, const url_record* base) {
   std::string storage;
   const std::string_view prepared = prepare_input(input, storage);
   return url_parser(prepared, base).run();

@@ -12,11 +12,8 @@ namespace {
 // accessors make UTF-8 strictly, stopping at a NUL or giving nothing at all
 // for a lone surrogate.
 std::u16string utf16_units(JSCValue* text) {
-  auto units_of = adopt(jsc_context_evaluate(
-      jsc_value_get_context(text),
-      "(s) => { const u = new Uint16Array(s.length); for (let i = 0; i < s.length; i++) u[i] = s.charCodeAt(i); "
-      "return u; }",
-      -1));
+  auto units_of = adopt(jsc_context_evaluate(jsc_value_get_context(text), utf16_units_script.data(),
+                                              static_cast<gssize>(utf16_units_script.size())));
   if (!units_of || !jsc_value_is_function(units_of.get())) return {};
   auto array = adopt(jsc_value_function_call(units_of.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE));
   if (!array || !jsc_value_is_typed_array(array.get())) return {};

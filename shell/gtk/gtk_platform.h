@@ -99,6 +99,9 @@ void load(WebKitWebView* view, const char* href);
 
 // bridge.cpp: the bridge script and its channel for the window's web view.
 WebKitUserContentManager* new_bridge_content(window_state& ws);
+// shell/gtk/utf16_units.js, compiled in: a function that gives a string's
+// UTF-16 code units.
+extern const std::string_view utf16_units_script;
 // The application-asset scheme, once for the application's web views.
 void register_asset_scheme(gtk_platform& native);
 

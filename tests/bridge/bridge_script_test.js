@@ -1,13 +1,16 @@
 // Runs the bridge script against a stand-in page and checks what the page
-// finds and what reaches the shell's channel. Usage: node bridge_script_test.js PRINT_BRIDGE_SCRIPT
+// finds and what reaches the shell's channel.
+// Usage: node bridge_script_test.js BRIDGE_JS SHELL_SETTINGS_JSON
 'use strict';
 const assert = require('node:assert/strict');
-const {execFileSync} = require('node:child_process');
+const fs = require('node:fs');
 const vm = require('node:vm');
 
-const printer = process.argv[2];
-const scriptFor = (system, windowLabel = 'main', webviewLabel = 'main') =>
-  execFileSync(printer, [system, windowLabel, webviewLabel], {encoding: 'utf8'});
+// The script as the shell puts it into pages: the file called with the
+// settings the shell passes on each system.
+const bridgeFile = fs.readFileSync(process.argv[2], 'utf8');
+const shellSettings = JSON.parse(fs.readFileSync(process.argv[3], 'utf8'));
+const scriptFor = (system) => `(${bridgeFile})(${JSON.stringify(shellSettings[system])});`;
 
 class Element {
   constructor(attributes = {}) { this.attributes = attributes; }
@@ -16,7 +19,8 @@ class Element {
 
 // A page with the shell's channel: each call is recorded and refused as the
 // native side refuses it, with an Error whose message is the text.
-function makePage(system, answer = (message) => Promise.reject(new Error(`refused ${message.cmd}`))) {
+function makePage(system, answer = (message) => Promise.reject(new Error(`refused ${message.cmd}`)),
+                  run = (context) => vm.runInContext(scriptFor(system), context)) {
   const calls = [];
   const listeners = {window: {}, document: {}};
   const on = (where) => (type, fn, capture) => { (listeners[where][type] ??= []).push({fn, capture}); };
@@ -31,7 +35,7 @@ function makePage(system, answer = (message) => Promise.reject(new Error(`refuse
   const document = {addEventListener: on('document')};
   window.window = window;
   const context = vm.createContext({window, document, Element, addEventListener: window.addEventListener});
-  vm.runInContext(scriptFor(system), context);
+  run(context);
   const dispatch = (where, type, fields) => {
     const event = {defaultPrevented: false, stopped: false, ...fields,
                    preventDefault() { this.defaultPrevented = true; },
@@ -198,6 +202,37 @@ const tests = {
     dispatch('document', 'dblclick', {button: 0, target: plain});
     await settle();
     assert.deepEqual(calls.map((c) => c.cmd), ['window.start_dragging', 'window.toggle_maximize']);
+  },
+
+  async readsEverySettingTheShellPassesAndNoOther() {
+    // A setting the script reads that the shell does not pass, or one the
+    // shell passes that the script ignores, is a mistake in one of the two.
+    const paths = (object, prefix = '') => Object.entries(object).flatMap(([key, value]) =>
+      [prefix + key, ...(value !== null && typeof value === 'object' ? paths(value, `${prefix}${key}.`) : [])]);
+    for (const system of ['linux', 'macos']) {
+      const settings = shellSettings[system];
+      const read = new Set();
+      const watched = (object, prefix = '') => new Proxy(object, {
+        get(target, key) {
+          const name = prefix + String(key);
+          read.add(name);
+          const value = target[key];
+          return value !== null && typeof value === 'object' ? watched(value, `${name}.`) : value;
+        },
+      });
+      const {window, dispatch} = makePage(system, undefined,
+                                          (context) => vm.runInContext(`(${bridgeFile})`, context)(watched(settings)));
+      // Every behaviour once, so that the settings read only then are read too.
+      const bridge = window.__TARNWICKET_BRIDGE__;
+      await assert.rejects(bridge.call('x', {a: [1]}));
+      await assert.rejects(bridge.call('x'.repeat(settings.limits.nameUnits + 1)));
+      const shortcut = Object.fromEntries(Object.entries(settings.inspectorModifiers).filter(([, down]) => down));
+      assert.ok(dispatch('window', 'keydown', key('KeyI', shortcut)).defaultPrevented, `${system}: the shortcut`);
+      dispatch('document', 'mousedown', {button: 0, target: new Element()});
+      dispatch('document', 'dblclick', {button: 0, target: new Element()});
+      await settle();
+      assert.deepEqual([...read].sort(), paths(settings).sort(), `${system}: the settings the script read`);
+    }
   },
 
   async withoutTheChannelCallsAreRejected() {

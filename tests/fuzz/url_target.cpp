@@ -233,6 +233,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto u = url::parse(check.input, base_pointer);
 
+  // The fast path for serialized input makes what the full parser makes.
+  auto full = url::detail::parse_by_states(check.input, base_pointer);
+  check.expect(full.has_value() == u.has_value(), "parse agrees with the full parser", full ? full->href() : "failure",
+               u ? u->href() : "failure");
+  if (u && full) {
+    check.expect_equal("parse agrees with the full parser", full->href(), u->href());
+    check.expect_equal("parse agrees with the full parser on the host", full->hostname(), u->hostname());
+    check.expect_equal("parse agrees with the full parser on the path", full->pathname(), u->pathname());
+    check.expect(full->query() == u->query() && full->fragment() == u->fragment(),
+                 "parse agrees with the full parser on the query and fragment", full->href(), u->href());
+  }
+
   // The parser removes CR and LF alike, so turning every CR into LF changes
   // nothing.
   if (check.input.find('\r') != std::string_view::npos) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "page_script_call.h"
 
 namespace {
 
@@ -105,7 +109,6 @@ TEST(BridgeScript, RunsInTheMainFrameOnlyBeforeThePagesScripts) {
     auto script = shell::bridge_user_script("main", "main", system);
     EXPECT_TRUE(script.main_frame_only);
     EXPECT_TRUE(script.at_document_start);
-    EXPECT_EQ(script.source.find('@'), std::string::npos) << "a placeholder was left unfilled";
     EXPECT_NE(script.source.find("\"__TARNWICKET__\""), std::string::npos);
     EXPECT_NE(script.source.find("\"__TARNWICKET_BRIDGE__\""), std::string::npos);
     EXPECT_NE(script.source.find("\"tarnwicketBridge\""), std::string::npos);
@@ -113,11 +116,30 @@ TEST(BridgeScript, RunsInTheMainFrameOnlyBeforeThePagesScripts) {
   }
 }
 
+TEST(BridgeScript, IsTheFileCalledWithTheSettingsItsOwnTestsUse) {
+  // The script's tests in Node call shell/bridge.js with these settings; a
+  // change on either side that the other does not follow fails here.
+  std::ifstream file(std::string(TARNWICKET_SOURCE_DIR) + "/tests/bridge/shell_settings.json");
+  const auto tested = nlohmann::json::parse(file, nullptr, false);
+  ASSERT_TRUE(tested.is_object()) << "tests/bridge/shell_settings.json is not a JSON object";
+  for (auto [system, name] : {std::pair{shell::host_system::linux, "linux"}, {shell::host_system::macos, "macos"}}) {
+    auto source = shell::bridge_user_script("main", "main", system).source;
+    auto settings = page_script_argument(source, "shell/bridge.js");
+    ASSERT_FALSE(settings.is_discarded()) << name << ": the injected script is not shell/bridge.js called with JSON";
+    EXPECT_EQ(settings, tested.value(name, nlohmann::json()))
+        << name << ": the shell passes " << settings.dump() << ", which tests/bridge/shell_settings.json should hold";
+  }
+}
+
 TEST(BridgeScript, InspectorShortcutFollowsTheSystem) {
-  auto linux_source = shell::bridge_user_script("main", "main", shell::host_system::linux).source;
-  auto mac_source = shell::bridge_user_script("main", "main", shell::host_system::macos).source;
-  EXPECT_NE(linux_source.find("e.ctrlKey && e.shiftKey && !e.altKey && !e.metaKey"), std::string::npos);
-  EXPECT_NE(mac_source.find("e.metaKey && e.altKey && !e.ctrlKey && !e.shiftKey"), std::string::npos);
+  auto modifiers = [](shell::host_system system) {
+    auto source = shell::bridge_user_script("main", "main", system).source;
+    return page_script_argument(source, "shell/bridge.js").value("inspectorModifiers", nlohmann::json());
+  };
+  EXPECT_EQ(modifiers(shell::host_system::linux),
+            nlohmann::json::parse(R"({"ctrlKey": true, "shiftKey": true, "altKey": false, "metaKey": false})"));
+  EXPECT_EQ(modifiers(shell::host_system::macos),
+            nlohmann::json::parse(R"({"ctrlKey": false, "shiftKey": false, "altKey": true, "metaKey": true})"));
 }
 
 TEST(BridgeScript, LabelsAreQuotedAsScriptStrings) {
@@ -130,14 +152,17 @@ TEST(BridgeScript, LabelsAreQuotedAsScriptStrings) {
       {"a\"b", "\"a\\\"b\""},
       {"back\\slash", "\"back\\\\slash\""},
       {"line\nbreak", "\"line\\nbreak\""},
-      {"</script><b>", "\"\\x3c/script>\\x3cb>\""},
-      {"sep\u2028arator", "\"sep\\u2028arator\""},
-      {std::string("nul\0byte", 8), "\"nul\\x00byte\""},
+      {"</script><b>", "\"\\u003c/script>\\u003cb>\""},
+      {"sep\u2028arator\u2029", "\"sep\\u2028arator\\u2029\""},
+      {std::string("nul\0byte", 8), "\"nul\\u0000byte\""},
   };
   for (const auto& c : cases) {
     auto source = shell::bridge_user_script(c.label, "view", shell::host_system::linux).source;
-    EXPECT_NE(source.find("const windowLabel = " + c.literal + ";"), std::string::npos)
+    EXPECT_NE(source.find("\"windowLabel\":" + c.literal + ","), std::string::npos)
         << "label " << c.label << " was not written as " << c.literal;
+    auto settings = page_script_argument(source, "shell/bridge.js");
+    EXPECT_EQ(settings.value("windowLabel", ""), c.label) << "label " << c.label << " came to the page otherwise";
+    EXPECT_EQ(settings.value("webviewLabel", ""), "view");
   }
 }
 

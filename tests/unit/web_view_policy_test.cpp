@@ -7,6 +7,8 @@
 #include <chrono>
 #include <vector>
 
+#include "page_script_call.h"
+
 namespace {
 
 using shell::permission_request;
@@ -140,12 +142,19 @@ TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
   EXPECT_EQ(shell::history_move_after(press, false), history_move::none) << "a press alone moved the history";
 
   auto script = shell::synthetic_mouse_event_script(back);
-  EXPECT_NE(script.find("'mouseup'"), std::string::npos);
-  EXPECT_NE(script.find("button: 3"), std::string::npos);
-  EXPECT_NE(script.find("x = 12.500, y = 40.000"), std::string::npos);
-  EXPECT_NE(script.find("shiftKey: true, ctrlKey: false, altKey: false, metaKey: false"), std::string::npos);
+  EXPECT_EQ(page_script_argument(script, "shell/synthetic_mouse_event.js"),
+            nlohmann::json::parse(R"({"type": "mouseup", "button": 3, "x": 12.5, "y": 40,
+                                      "shiftKey": true, "ctrlKey": false, "altKey": false, "metaKey": false})"));
   EXPECT_NE(script.find("document.documentElement"), std::string::npos) << "no fallback when nothing is under the pointer";
-  EXPECT_NE(shell::synthetic_mouse_event_script(press).find("'mousedown'"), std::string::npos);
+  // WebKit cuts the page's coordinates to whole units: a hair below 250 is 250.
+  shell::pointer_event near = back;
+  near.y = 249.99996;
+  EXPECT_EQ(page_script_argument(shell::synthetic_mouse_event_script(near), "shell/synthetic_mouse_event.js")
+                .value("y", 0.0),
+            250.0);
+  EXPECT_EQ(page_script_argument(shell::synthetic_mouse_event_script(press), "shell/synthetic_mouse_event.js")
+                .value("type", ""),
+            "mousedown");
 }
 
 }  // namespace

@@ -4,9 +4,6 @@
 // come back as a URL or a failure; the expected answers are the standard's.
 #include <gtest/gtest.h>
 
-#include <unicode/uidna.h>
-#include <unicode/utf8.h>
-
 #include <string>
 
 #include "url/url.h"
@@ -183,28 +180,6 @@ TEST(BadInput, BidiRuleReachesAcrossTheWholeOfALongDomain) {
       {"http://1a." + filler + "x/", "http://1a." + repeat("xn--9ca.", 4000) + "x/"},
       {"http://" + rtl + filler + "a1/", "http://xn--4db." + repeat("xn--9ca.", 4000) + "a1/"},
   });
-}
-
-// Long domains go to ICU in batches that end at label separators, which is
-// exact only while nothing but these four maps to a full stop.
-TEST(BadInput, OnlyTheFourFullStopsMapToALabelSeparator) {
-  UErrorCode status = U_ZERO_ERROR;
-  UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_UNICODE, &status);
-  ASSERT_TRUE(U_SUCCESS(status));
-  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
-    if (U_IS_SURROGATE(c) || c == 0x2E || c == 0x3002 || c == 0xFF0E || c == 0xFF61) continue;
-    char input[4];
-    std::int32_t length = 0;
-    U8_APPEND_UNSAFE(input, length, c);
-    char output[64];
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    UErrorCode error = U_ZERO_ERROR;
-    const std::int32_t n = uidna_nameToUnicodeUTF8(idna, input, length, output, sizeof output, &info, &error);
-    if (U_FAILURE(error)) continue;
-    EXPECT_EQ(std::string_view::npos, std::string_view(output, static_cast<std::size_t>(n)).find('.'))
-        << "U+" << std::hex << c << " maps to a full stop, so it also separates labels";
-  }
-  uidna_close(idna);
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ const classification_case cases[] = {
     {handoff + "#top", true, false, false},
     {"https://" + P + "/api/desktop/auth?step=Browser&challenge=" + C, true, false, false},
     {"https://" + P + "/api/desktop/auth?st%65p=browser&challenge=" + C, true, false, true},
+    {"https://" + P + "/api/desktop/auth?step=browse%72&ch%61llenge=" + C, true, false, true},
+    {"https://" + P + "/api/desktop/auth?step=browser%&challenge=" + C, true, false, false},
+    {"https://" + P + "/api/desktop/auth?step=browser&challenge=" + C.substr(0, 42) + "%", true, false, false},
+    // "%C3%A9" decodes to one code point, which is not in the alphabet.
+    {"https://" + P + "/api/desktop/auth?step=browser&challenge=%C3%A9" + C.substr(0, 41), true, false, false},
     {"https://" + P + "/api/desktop/auth?step=browser&challenge=" + C.substr(1), true, false, false},
     {handoff + "x", true, false, false},
     {"https://" + P + "/api/desktop/auth?step=browser&challenge=" + with_char('.'), true, false, false},

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "tests/url/newer_unicode_cases.h"
 #include "url/url.h"
 
 namespace {
@@ -65,16 +63,6 @@ json load(const std::string& name) {
   return json::parse(replace_lone_surrogates(text.str()));
 }
 
-// Inputs whose expected host depends on a newer Unicode than ICU's, with why.
-const std::map<std::string, std::string_view>& newer_unicode_cases() {
-  static const std::map<std::string, std::string_view> cases = [] {
-    std::map<std::string, std::string_view> m;
-    for (const auto& c : newer_unicode::cases) m.emplace(std::string(c.input), c.reason);
-    return m;
-  }();
-  return cases;
-}
-
 std::string describe(const json& test) {
   std::string text = "input " + test["input"].dump();
   if (test.contains("base") && !test["base"].is_null()) text += " with base " + test["base"].dump();
@@ -122,18 +110,7 @@ void expect_hosts(const json& tests, const std::set<std::string>& not_expressibl
     if (!test.is_object()) continue;
     const std::string input = test["input"];
     if (not_expressible.contains(input)) continue;
-    const auto newer = newer_unicode_cases().find(input);
     const auto result = url::parse("https://" + input + "/x");
-    if (newer != newer_unicode_cases().end()) {
-      // Still run it: should ICU here ever follow the newer tables, the entry
-      // has to go.
-      const bool agrees =
-          test["output"].is_null() ? !result : result && result->host() == test["output"].get<std::string>();
-      EXPECT_FALSE(agrees) << "ToASCII(" << test["input"] << ") now gives " << test["output"]
-                           << ", so ICU follows the newer Unicode; drop it from newer_unicode_cases.h ("
-                           << newer->second << ")";
-      continue;
-    }
     if (test["output"].is_null()) {
       EXPECT_FALSE(result.has_value()) << "ToASCII(" << test["input"] << "): expected failure, got " << result->host();
       continue;

@@ -1,0 +1,81 @@
+#!/bin/bash
+# Checks the bundle a user gets, one property at a time, on a Mac:
+#
+#   check-app.sh architectures APP   an arm64 and an x86_64 slice, each for macOS 12.0
+#   check-app.sh links APP           each Mach-O file links only the system's libraries
+#                                    or libraries the bundle carries in Contents/Frameworks
+#   check-app.sh signature APP       a valid signature with the hardened runtime and
+#                                    exactly the entitlements of entitlements.plist
+#   check-app.sh size APP            4 MiB at most (each slice carries the 1 MiB window icon)
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 architectures|links|signature|size APP" >&2
+  exit 2
+fi
+app=$2
+program="$app/Contents/MacOS/Tarnwicket Preview"
+
+architectures() {
+  local archs arch minos
+  archs=$(lipo -archs "$program")
+  echo "architectures: $archs"
+  for arch in arm64 x86_64; do
+    case " $archs " in *" $arch "*) ;; *) echo "no $arch slice"; return 1 ;; esac
+    minos=$(otool -arch "$arch" -l "$program" | awk '$1 == "minos" && !found { print $2; found = 1 }')
+    if [ "$minos" != 12.0 ]; then echo "the $arch slice asks for macOS '$minos', not 12.0"; return 1; fi
+  done
+}
+
+links() {
+  local failures=0 programs=0 file libraries library carried
+  while IFS= read -r -d '' file; do
+    case "$(file -b "$file")" in *Mach-O*) ;; *) continue ;; esac
+    programs=$((programs + 1))
+    # Every slice's libraries: otool indents each, with its versions after it.
+    libraries=$(otool -arch all -L "$file" | sed -n 's/^[[:space:]]\{1,\}\(.*\) (compatibility version .*/\1/p' | sort -u)
+    echo "$file links:"
+    if [ -z "$libraries" ]; then
+      echo "  nothing that otool showed: every program links at least libSystem"; failures=$((failures + 1))
+      continue
+    fi
+    while IFS= read -r library; do
+      echo "  $library"
+      case "$library" in
+        /System/Library/* | /usr/lib/*) continue ;;
+        @rpath/*) carried=${library#@rpath/} ;;
+        @executable_path/../Frameworks/*) carried=${library#@executable_path/../Frameworks/} ;;
+        *) echo "    which a Mac does not have"; failures=$((failures + 1)); continue ;;
+      esac
+      if [ ! -e "$app/Contents/Frameworks/$carried" ]; then
+        echo "    which the bundle does not carry"; failures=$((failures + 1))
+      fi
+    done <<< "$libraries"
+  done < <(find "$app" -type f -print0)
+  if [ "$programs" -eq 0 ]; then echo "no Mach-O file in $app"; return 1; fi
+  [ "$failures" -eq 0 ]
+}
+
+signature() {
+  local details
+  codesign --verify --deep --strict --verbose=2 "$app"
+  details=$(codesign --display --verbose=2 "$app" 2>&1)
+  echo "$details"
+  if ! grep -q 'flags=0x[0-9a-f]*([^)]*runtime' <<< "$details"; then
+    echo "not signed with the hardened runtime"; return 1
+  fi
+  codesign --display --entitlements - --xml "$app" \
+    | python3 "$(dirname "$0")/../../tests/cocoa/check_entitlements.py" -
+}
+
+size() {
+  local bytes
+  bytes=$(find "$app" -type f -exec stat -f %z {} + | awk '{ total += $1 } END { print total }')
+  echo "$app holds $bytes bytes"
+  if [ "$bytes" -gt $((4 * 1024 * 1024)) ]; then echo "more than 4 MiB"; return 1; fi
+}
+
+case "$1" in
+  architectures | links | signature | size) "$1" ;;
+  *) echo "no check named $1" >&2; exit 2 ;;
+esac
