@@ -52,6 +52,12 @@ stamp=$(printf '%s\n' "$suite" "$mirror" "${packages[@]}" | sha256sum | cut -d' 
 if [[ -f "$root/$stamp_path" && "$(cat "$root/$stamp_path")" == "$stamp" ]]; then
   echo "Debian 13 root: reusing $root"
 else
+  # rm -rf would go down into anything mounted inside an old root (a repository bind-mounted by hand).
+  if findmnt -rn -o TARGET | grep -q -e "^$root/" -e "^$root.new/"; then
+    echo "something is mounted inside $root; unmount it first:" >&2
+    findmnt -rn -o TARGET | grep -e "^$root/" -e "^$root.new/" >&2
+    exit 1
+  fi
   echo "Debian 13 root: making $root from $mirror (${#packages[@]} packages and what they need)"
   started=$SECONDS
   mkdir -p "$(dirname "$root")"
