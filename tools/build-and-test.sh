@@ -1,8 +1,33 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test.
-set -euo pipefail
+# Builds everything with warnings as errors and runs every test: this machine's
+# suite (Debian 12), then the same tree built and tested in a Debian 13 root
+# (tools/debian13-suite.sh, which needs root). Both run even when the first
+# fails; the command fails when either does.
+#
+#   tools/build-and-test.sh               both suites
+#   tools/build-and-test.sh --host-only   this machine's suite alone
+set -uo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh --test
-cmake --preset ci
-cmake --build --preset ci
-ctest --preset ci
+
+host_only=false
+case "${1:-}" in
+  "") ;;
+  --host-only) host_only=true ;;
+  *) echo "usage: $0 [--host-only]" >&2; exit 2 ;;
+esac
+
+host_suite() {
+  tools/deps.sh --test && cmake --preset ci && cmake --build --preset ci && ctest --preset ci
+}
+
+host=0
+host_suite || host=$?
+if $host_only; then exit "$host"; fi
+
+echo "---- Debian 13 suite (tools/debian13-suite.sh) ----"
+debian13=0
+tools/debian13-suite.sh || debian13=$?
+
+echo "host suite (Debian 12): $( ((host == 0)) && echo passed || echo "failed (exit $host)");" \
+  "Debian 13 suite: $( ((debian13 == 0)) && echo passed || echo "failed (exit $debian13)")"
+((host == 0 && debian13 == 0))

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with --test, testing) needs.
 # As root it installs what is missing with apt-get; otherwise it names it.
+# With --list it only prints the Debian packages, one a line (the Debian 13
+# suite makes its root from that list).
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev libsqlite3-dev xdg-utils
@@ -8,20 +10,30 @@ build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-d
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs python3 openssl
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio at-spi2-core gir1.2-atspi-2.0 sway grim
-  desktop-file-utils appstream lintian libgtk-4-bin
+  desktop-file-utils appstream lintian libgtk-4-bin git
   clang-19 lld-19 llvm-19 file)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
 
+test=false list=false
+for arg in "$@"; do
+  case "$arg" in
+    --test) test=true ;;
+    --list) list=true ;;
+    *) echo "usage: $0 [--list] [--test]" >&2; exit 2 ;;
+  esac
+done
+
 packages=("${build_packages[@]}")
-if [[ "${1:-}" == "--test" ]]; then packages+=("${test_packages[@]}"); fi
+if $test; then packages+=("${test_packages[@]}"); fi
+if $list; then printf '%s\n' "${packages[@]}" | sort -u; exit 0; fi
 
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
 done
 missing_npm=()
-if [[ "${1:-}" == "--test" ]]; then
+if $test; then
   for p in "${npm_test_packages[@]}"; do
     if ! npm ls -g --depth=0 "$p" >/dev/null 2>&1; then missing_npm+=("$p"); fi
   done

@@ -20,13 +20,50 @@ GtkWidget* first_descendant(GtkWidget* widget, Match match) {
   return nullptr;
 }
 
+// Each item is announced by the title it shows. GTK 4.8 names an item after
+// its label by itself (a name of ours would be read before its own). GTK 4.18
+// names it by a relation to its label, which it leaves out of the accessible
+// tree, so the item is unnamed: the relation goes, the title is the name.
+#if GTK_CHECK_VERSION(4, 18, 0)
+bool is_menu_item(GtkWidget* widget) {
+  switch (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget))) {
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM:
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM_CHECKBOX:
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM_RADIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_title(GtkWidget* widget) { return GTK_IS_LABEL(widget) && *gtk_label_get_text(GTK_LABEL(widget)); }
+
+void name_items(GtkWidget* menu) {
+  for (GtkWidget* child = gtk_widget_get_first_child(menu); child; child = gtk_widget_get_next_sibling(child)) {
+    if (is_menu_item(child)) {
+      GtkWidget* title = first_descendant(child, is_title);
+      if (!title) continue;
+      gtk_accessible_reset_relation(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+      label(child, gtk_label_get_text(GTK_LABEL(title)));
+    } else {
+      name_items(child);
+    }
+  }
+}
+#endif
+
 // Each menu of the bar is a popover that opens under its title: it is
 // announced by that title ("File"), as the title is shown.
 void name_menus(GtkWidget* bar) {
   for (GtkWidget* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
     GtkWidget* title = first_descendant(item, [](GtkWidget* w) { return GTK_IS_LABEL(w); });
     GtkWidget* menu = first_descendant(item, [](GtkWidget* w) { return GTK_IS_POPOVER_MENU(w); });
-    if (title && menu) label(menu, gtk_label_get_text(GTK_LABEL(title)));
+    if (!title || !menu) continue;
+    label(menu, gtk_label_get_text(GTK_LABEL(title)));
+#if GTK_CHECK_VERSION(4, 18, 0)
+    // Named each time the menu is shown, so that items GTK makes late are named too.
+    g_signal_connect(menu, "map", G_CALLBACK(+[](GtkWidget* shown, gpointer) { name_items(shown); }), nullptr);
+#endif
   }
 }
 

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/x11.h"
 #include "shell/render_path.h"
 #include "shell/startup_trace.h"
-
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
 
 namespace shell::gtk {
 
@@ -102,11 +99,8 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   trace_startup("render path chosen");
   if (!gtk_init_check()) return fail("cannot open a display");
   trace_startup("gtk initialised");
-#ifdef GDK_WINDOWING_X11
   // Every window's class, the About window's too, is the identifier.
-  if (GdkDisplay* display = gdk_display_get_default(); GDK_IS_X11_DISPLAY(display))
-    gdk_x11_display_set_program_class(display, identifier.c_str());
-#endif
+  gtk::set_x11_program_class(gdk_display_get_default(), identifier);
   // The installed icon is named after the application id, as the launcher
   // entry is; Wayland compositors find it by the app id alone.
   gtk_window_set_default_icon_name(identifier.c_str());

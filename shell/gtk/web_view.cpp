@@ -284,9 +284,12 @@ WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   ws.content.reset(new_bridge_content(ws));
   // Media may start without a user gesture, with or without sound.
   auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+  // A group, so that it keeps the name the shell gives it: a widget's own role
+  // is generic, which GTK 4.18 leaves unnamed whatever its label says.
   auto* view = static_cast<WebKitWebView*>(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "network-session", ws.owner->network_session(), "settings", settings.get(),
-      "user-content-manager", ws.content.get(), "website-policies", policies.get(), nullptr));
+      "user-content-manager", ws.content.get(), "website-policies", policies.get(), "accessible-role",
+      GTK_ACCESSIBLE_ROLE_GROUP, nullptr));
   if (!view) return nullptr;
   ws.view.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
   if (spec.drag_drop_handler) {

@@ -1,6 +1,7 @@
 // Shell windows on GTK: making one around its web view and the menu bar, its
 // icon, closing it.
 #include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/x11.h"
 #include "shell/startup_trace.h"
 
 #include <string>
@@ -8,7 +9,7 @@
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xatom.h>
-#include <gdk/x11/gdkx.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace shell::gtk {
@@ -20,11 +21,10 @@ namespace {
 // accessibility bus lists the application by.
 void keep_window_class(GtkWidget* widget, const std::string& identifier) {
 #ifdef GDK_WINDOWING_X11
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  if (!GDK_IS_X11_SURFACE(surface)) return;
+  const auto window = x11_window_of(gtk_native_get_surface(GTK_NATIVE(widget)));
+  if (!window) return;
   XClassHint hint{const_cast<char*>(identifier.c_str()), const_cast<char*>(identifier.c_str())};
-  XSetClassHint(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface),
-                &hint);
+  XSetClassHint(window->display, window->id, &hint);
 #else
   (void)widget;
   (void)identifier;
@@ -39,8 +39,8 @@ void on_window_realize(GtkWidget* widget, gpointer data) {
   keep_window_class(widget, static_cast<window_state*>(data)->owner->config().app.identifier);
 #ifdef GDK_WINDOWING_X11
   const rgba_image& icon = static_cast<window_state*>(data)->icon;
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  if (!GDK_IS_X11_SURFACE(surface) || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  const auto window = x11_window_of(gtk_native_get_surface(GTK_NATIVE(widget)));
+  if (!window || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
   const char* themed = gtk_window_get_default_icon_name();
   if (themed && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), themed))
     return;
@@ -53,9 +53,8 @@ void on_window_realize(GtkWidget* widget, gpointer data) {
     unsigned long r = icon.rgba[i], g = icon.rgba[i + 1], b = icon.rgba[i + 2], a = icon.rgba[i + 3];
     cardinals.push_back((a << 24) | (r << 16) | (g << 8) | b);
   }
-  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-  XChangeProperty(display, gdk_x11_surface_get_xid(surface), XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL,
-                  32, PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()),
+  XChangeProperty(window->display, window->id, XInternAtom(window->display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()),
                   static_cast<int>(cardinals.size()));
 #else
   (void)widget;

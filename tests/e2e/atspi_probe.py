@@ -39,11 +39,23 @@ def states(node) -> list[str]:
     return found
 
 
+# Roles that at-spi2-core renamed: 2.56 calls the push button "button". The
+# tree gives each role one name on every release, the newer one.
+RENAMED_ROLES = {"push button": "button"}
+
+
+def role_of(node) -> str:
+    name = node.get_role_name() or ""
+    return RENAMED_ROLES.get(name, name)
+
+
 def text_of(node) -> str | None:
     text = node.get_text_iface()
     if text is None:
         return None
-    return text.get_text(0, text.get_character_count())
+    # Called on the interface by name: newer typelibs hand back the accessible
+    # itself, whose own get_text (the old way to the interface) takes no range.
+    return Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
 
 
 def actions_of(node) -> list[str]:
@@ -56,7 +68,7 @@ def actions_of(node) -> list[str]:
 def describe(node, depth: int = 0) -> dict:
     item = {
         "name": node.get_name() or "",
-        "role": node.get_role_name() or "",
+        "role": role_of(node),
         "description": node.get_description() or "",
         "states": states(node),
         "text": text_of(node),
@@ -104,7 +116,7 @@ def find(node, path: list[str], depth: int = 0):
 
 
 def find_by_role(node, role: str, name: str, depth: int = 0):
-    if node.get_role_name() == role and node.get_name() == name:
+    if role_of(node) == role and node.get_name() == name:
         return node
     if depth >= MAX_DEPTH:
         return None

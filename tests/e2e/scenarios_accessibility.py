@@ -5,7 +5,7 @@ web view where the toolkit can attach it."""
 
 from __future__ import annotations
 
-from harness import (PLATFORM_HOST, WINDOW_TITLE, Scenario, Step, expect_report, page)
+from harness import (PLATFORM_HOST, WINDOW_TITLE, Scenario, Step, expect_report, page, type_text)
 from steps_accessibility import (accessibility_bus, act_on, expect_tree, find, grab_focus,
                                  named_after_a_class, outline, page_tree_attachable, walk)
 from steps_menu import open_menu_bar, press_keys_in_turn
@@ -115,7 +115,7 @@ PAGE_OBJECTS = [
     ("document web", "Stand-in home"),
     ("heading", "Welcome to the stand-in"),
     ("link", "Next page"),
-    ("push button", "Post now"),
+    ("button", "Post now"),
     ("entry", "Message"),
 ]
 
@@ -124,6 +124,20 @@ def _page_reachable(tree: dict) -> str | None:
     missing = [f"{role} {name!r}" for role, name in PAGE_OBJECTS if find(tree["tree"], role, name) is None]
     if missing:
         return f"the page's {', '.join(missing)} cannot be reached in the application's tree"
+    return None
+
+
+TYPED = "said through a reader"
+
+
+def _field_reads_typed_text(tree: dict) -> str | None:
+    field = find(tree["tree"], "entry", "Message")
+    if field is None:
+        return "the page's entry 'Message' cannot be reached in the application's tree"
+    if field["text"] != TYPED:
+        return f"the entry 'Message' reads {field['text']!r}, expected {TYPED!r}"
+    if "focused" not in field["states"]:
+        return f"the entry 'Message' is not focused (states: {', '.join(field['states'])})"
     return None
 
 
@@ -167,5 +181,7 @@ SCENARIOS = [
                         "name", _page_reachable),
             grab_focus("entry", "Message"),
             expect_report("focus", "field"),
+            type_text(TYPED),
+            expect_tree("the entry reads what was typed, and keeps the focus", _field_reads_typed_text),
         ]),
 ]

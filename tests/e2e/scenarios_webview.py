@@ -12,7 +12,7 @@ from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, dr
                            expect_blank_window, expect_connection_failed, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
                            expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
-                           microphone, mouse_button, network_down)
+                           kill_web_process_after_each_load, microphone, mouse_button, network_down)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -389,16 +389,9 @@ SCENARIOS = [
         ]),
     Scenario(
         name="webview_crash_loop_backs_off",
-        # The page ends its own web content process as it loads: a value
-        # nested 30,000 deep, posted straight to the bridge's channel.
-        pages={"/": page(script="""
-            report('loaded', 'yes').then(() => {
-              let nested = 0;
-              for (let i = 0; i < 30000; i++) nested = [nested];
-              window.webkit.messageHandlers.tarnwicketBridge.postMessage(nested);
-            });
-        """)},
+        pages={"/": page(script="report('loaded', 'yes');")},
         steps=[
+            kill_web_process_after_each_load(4, "loaded"),
             # At once (no lower bound), then 1 s, 2 s and 4 s at least.
             expect_reloads_waiting_at_least("/", [0, 1, 2, 4]),
             expect_running(),

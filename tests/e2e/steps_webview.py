@@ -63,6 +63,28 @@ def kill_web_process() -> Step:
     return Step("the web content process is killed", action)
 
 
+def kill_web_process_after_each_load(times: int, key: str) -> Step:
+    """Ends the web content process (SIGKILL) as soon as the page reports
+    `key`, for each of the first `times` loads: a page that crashes its process
+    as it loads, the same way on every WebKit release."""
+    def loads_reported(s: Session) -> int:
+        return len([r for r in s.current_run_requests()
+                    if r.server == PLATFORM_HOST and r.path == "/report" and r.param(key) is not None])
+
+    def action(s: Session):
+        for n in range(1, times + 1):
+            # The reload waits for the shell's back-off, up to 2^(n-2) s.
+            if not wait_until(lambda: loads_reported(s) >= n, REPORT_TIMEOUT + 2 ** n, 0.05):
+                raise ScenarioFailed(f"the page loaded {loads_reported(s)} times, expected load {n} "
+                                     "after the web content process ended")
+            pids = wait_until(lambda: _web_processes(s), 10)
+            if not pids:
+                raise ScenarioFailed(f"the program has no web content process to end at load {n}")
+            for pid in pids:
+                os.kill(pid, signal.SIGKILL)
+    return Step(f"the web content process is killed after each of {times} loads", action)
+
+
 def expect_request_count(path: str, count: int, timeout: float = REPORT_TIMEOUT) -> Step:
     """The platform stand-in saw exactly `count` GETs of path in this start."""
     def seen(s: Session) -> int:
@@ -146,14 +168,19 @@ def create_file(relative: str, content: str) -> Step:
 
 def choose_file_in_dialog(relative: str) -> Step:
     """In the open file chooser, the user types the file's full path (it is
-    under the program's home) and confirms."""
+    under the program's home) and confirms. GTK 4.8's chooser takes the typed
+    path at the first Return; GTK 4.18's selects the file with it and opens it
+    at the second, which the user then presses."""
     def action(s: Session):
         x_ = tool("xdotool")
+        windows = len(s.display.client_windows())
         s.display.x(x_, "key", "--clearmodifiers", "ctrl+l")
         time.sleep(0.3)
         s.display.x(x_, "type", "--delay", "10", os.path.join(s.home, relative))
         time.sleep(0.5)
         s.display.x(x_, "key", "--clearmodifiers", "Return")
+        if not wait_until(lambda: len(s.display.client_windows()) < windows, 2.0, 0.2):
+            s.display.x(x_, "key", "--clearmodifiers", "Return")
     return Step(f"the user chooses {relative} in the file chooser", action)
 
 
