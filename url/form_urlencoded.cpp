@@ -1,6 +1,4 @@
 // The application/x-www-form-urlencoded parser.
-#include <algorithm>
-
 #include "url/encoding.h"
 #include "url/url.h"
 
@@ -12,13 +10,9 @@ namespace {
 // for every ill-formed sequence.
 std::string decode_form_component(std::string_view input) {
   std::string bytes;
-  if (input.find_first_of("+%") == std::string_view::npos) {
-    bytes = input;
-  } else {
-    std::string spaced(input);
-    std::replace(spaced.begin(), spaced.end(), '+', ' ');
-    detail::percent_decode(spaced, bytes);
-  }
+  bytes.reserve(input.size());
+  form_component_bytes decoder(input);
+  while (const auto byte = decoder.next()) bytes += *byte;
   if (detail::is_valid_utf8(bytes)) return bytes;
   std::string decoded;
   detail::append_utf8_replacing(bytes, decoded);

@@ -188,22 +188,14 @@ constexpr std::array<bool, 256> plain_segment_bytes = [] {
   return t;
 }();
 
-// A domain of plain_domain_bytes that domain to ASCII and the IPv4 parser
-// leave alone: its last label (before an optional trailing dot) starts with
-// a letter, so it does not end in a number, and no label starts with
-// "xn--", the Punycode prefix that UTS #46 checks.
+// A domain of plain_domain_bytes that domain to ASCII (which only lowers an
+// ASCII domain) and the IPv4 parser leave alone: its last label (before an
+// optional trailing dot) starts with a letter, so it does not end in a number.
 bool is_plain_domain(std::string_view domain) {
   if (domain.ends_with('.')) domain.remove_suffix(1);
   const std::size_t last_dot = domain.rfind('.');
   const std::size_t last_label = last_dot == std::string_view::npos ? 0 : last_dot + 1;
-  if (last_label == domain.size() || !is_ascii_alpha(domain[last_label])) return false;
-  for (std::size_t label = 0; label < domain.size();) {
-    if (domain.substr(label, 4) == "xn--") return false;
-    const std::size_t dot = domain.find('.', label);
-    if (dot == std::string_view::npos) break;
-    label = dot + 1;
-  }
-  return true;
+  return last_label < domain.size() && is_ascii_alpha(domain[last_label]);
 }
 
 }  // namespace
@@ -251,8 +243,8 @@ public:
   // nothing to percent-encode and no dot segments. The basic URL parser
   // copies all of that as it is (adding "/" when the path is empty) and
   // parses the host, so that is all that is left to do here; a host of
-  // lower-case letters, digits, "-" and "." that is not an IPv4 address and
-  // holds no Punycode is copied too. Any other input gets nullopt and goes
+  // lower-case letters, digits, "-" and "." that is not an IPv4 address is
+  // copied too. Any other input gets nullopt and goes
   // to the states, and so does a host that fails to parse, so that failures
   // keep one source.
   // Neither the base nor the stripping of the input matters here: a URL with
