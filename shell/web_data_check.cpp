@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -167,8 +168,14 @@ web_data_outcome prepare_web_data(std::span<const std::filesystem::path> folders
                                   std::span<const web_database> databases, wall_clock::time_point now) {
   std::vector<folder_report> found;
   for (const std::filesystem::path& folder : folders) found.push_back(check_web_data_folder(folder, ownership));
+  // Where a folder cannot take the data nothing in the folders is touched,
+  // so the databases are not opened either: opening one may play back its
+  // journal.
+  const bool folders_usable = std::ranges::all_of(
+      found, [](const folder_report& folder) { return folder.condition == folder_condition::usable; });
   std::vector<database_report> reports;
-  for (const web_database& database : databases) reports.push_back({database, check_database(database.file)});
+  if (folders_usable)
+    for (const web_database& database : databases) reports.push_back({database, check_database(database.file)});
   web_data_plan plan = plan_web_data(found, reports);
   web_data_outcome outcome{.keeping = plan.keeping, .notices = {}};
   if (plan.keeping == web_data_keeping::this_session_only)
