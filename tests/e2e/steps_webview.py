@@ -170,17 +170,25 @@ def choose_file_in_dialog(relative: str) -> Step:
     """In the open file chooser, the user types the file's full path (it is
     under the program's home) and confirms. GTK 4.8's chooser takes the typed
     path at the first Return; GTK 4.18's selects the file with it and opens it
-    at the second, which the user then presses."""
+    at the second, which the user then presses. A chooser that is shown but
+    does not yet take keys (a busy machine) gets the path typed again."""
     def action(s: Session):
         x_ = tool("xdotool")
         windows = len(s.display.client_windows())
-        s.display.x(x_, "key", "--clearmodifiers", "ctrl+l")
-        time.sleep(0.3)
-        s.display.x(x_, "type", "--delay", "10", os.path.join(s.home, relative))
-        time.sleep(0.5)
-        s.display.x(x_, "key", "--clearmodifiers", "Return")
-        if not wait_until(lambda: len(s.display.client_windows()) < windows, 2.0, 0.2):
+        closed = lambda: len(s.display.client_windows()) < windows
+        for _ in range(3):
+            s.display.x(x_, "key", "--clearmodifiers", "ctrl+l")
+            time.sleep(0.3)
+            # Whatever an earlier try left in the location field is replaced.
+            s.display.x(x_, "key", "--clearmodifiers", "ctrl+a")
+            s.display.x(x_, "type", "--delay", "10", os.path.join(s.home, relative))
+            time.sleep(0.5)
             s.display.x(x_, "key", "--clearmodifiers", "Return")
+            if wait_until(closed, 2.0, 0.2):
+                return
+            s.display.x(x_, "key", "--clearmodifiers", "Return")
+            if wait_until(closed, 2.0, 0.2):
+                return
     return Step(f"the user chooses {relative} in the file chooser", action)
 
 
