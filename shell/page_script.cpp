@@ -1,8 +1,10 @@
 #include "shell/page_script.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <locale>
+#include <sstream>
 
 namespace shell {
 
@@ -33,11 +35,42 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Too few digits can round past the largest double, which reads as out of
+// range (and as the largest). libc++ also reports a subnormal number as out of
+// range, though it reads it exactly; libstdc++ does not.
+bool reads_back_as(const std::string& text, double value) {
+  std::istringstream in(text);
+  in.imbue(std::locale::classic());
+  double read = 0;
+  in >> read;
+  const bool subnormal = std::fabs(read) < std::numeric_limits<double>::min();
+  return read == value && (!in.fail() || subnormal);
+}
+
+}  // namespace
+
+// A JSON number is written one way whatever the user's locale: GTK sets
+// LC_NUMERIC from the user's settings, which printf follows, so the stream
+// here has the classic locale of its own. The fewest digits that read back as
+// the same value, as a script engine writes a number; to_chars would do that
+// too, but a Mac has it for floating point only from macOS 13.3.
 json_object& json_object::number(std::string_view key, double value) {
   if (!std::isfinite(value)) return member(key, "null");
-  char digits[32];
-  auto written = std::to_chars(digits, digits + sizeof digits, value);
-  return member(key, std::string_view(digits, written.ptr));
+  // A whole number as a script engine writes it, 40 rather than 4e+01.
+  if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+    return member(key, std::to_string(static_cast<long long>(value)));
+  }
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  for (int digits = 1;; ++digits) {
+    out.str({});
+    out.precision(digits);
+    out << value;
+    if (digits >= std::numeric_limits<double>::max_digits10 || reads_back_as(out.str(), value)) break;
+  }
+  return member(key, out.str());
 }
 
 json_object& json_object::member(std::string_view key, std::string_view value) {
