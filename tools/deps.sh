@@ -11,7 +11,7 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-js
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio at-spi2-core gir1.2-atspi-2.0 sway grim
   desktop-file-utils appstream lintian libgtk-4-bin git
-  clang-19 lld-19 llvm-19 file)
+  clang-19 lld-19 llvm-19 file libc++-19-dev libc++abi-19-dev)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
 

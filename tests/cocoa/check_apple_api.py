@@ -137,8 +137,10 @@ class Header:
             if isinstance(node, dict):
                 if "file" in node:
                     current[0] = node["file"]
-                for value in node.values():
-                    follow(value)
+                # includedFrom names the file that includes this one, not where this location is.
+                for key, value in node.items():
+                    if key != "includedFrom":
+                        follow(value)
             elif isinstance(node, list):
                 for value in node:
                     follow(value)
