@@ -4,13 +4,16 @@
 #   check-app.sh architectures APP   an arm64 and an x86_64 slice, each for macOS 12.0
 #   check-app.sh links APP           each Mach-O file links only the system's libraries
 #                                    or libraries the bundle carries in Contents/Frameworks
-#   check-app.sh signature APP       a valid signature with the hardened runtime and
-#                                    exactly the entitlements of entitlements.plist
+#   check-app.sh signature APP       a valid signature, the hardened runtime on every
+#                                    architecture's slice, and exactly the entitlements
+#                                    of entitlements.plist
 #   check-app.sh size APP            4 MiB at most (each slice carries the 1 MiB window icon)
+#   check-app.sh gatekeeper APP DMG  Gatekeeper, switched on, accepts the app and the disk
+#                                    image as notarised Developer ID software
 set -euo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 architectures|links|signature|size APP" >&2
+if [ $# -ne 2 ] && ! { [ $# -eq 3 ] && [ "$1" = gatekeeper ]; }; then
+  echo "usage: $0 architectures|links|signature|size APP, or $0 gatekeeper APP DMG" >&2
   exit 2
 fi
 app=$2
@@ -57,13 +60,18 @@ links() {
 }
 
 signature() {
-  local details
+  local details arch archs
   codesign --verify --deep --strict --verbose=2 "$app"
-  details=$(codesign --display --verbose=2 "$app" 2>&1)
-  echo "$details"
-  if ! grep -q 'flags=0x[0-9a-f]*([^)]*runtime' <<< "$details"; then
-    echo "not signed with the hardened runtime"; return 1
-  fi
+  # codesign shows one slice, the host's, unless asked for another: each
+  # architecture is asked for by name.
+  archs=$(lipo -archs "$program")
+  for arch in $archs; do
+    details=$(codesign --display --verbose=2 --arch "$arch" "$app" 2>&1)
+    echo "$details"
+    if ! grep -q 'flags=0x[0-9a-f]*([^)]*runtime' <<< "$details"; then
+      echo "the $arch slice is not signed with the hardened runtime"; return 1
+    fi
+  done
   codesign --display --entitlements - --xml "$app" \
     | python3 "$(dirname "$0")/../../tests/cocoa/check_entitlements.py" -
 }
@@ -75,7 +83,31 @@ size() {
   if [ "$bytes" -gt $((4 * 1024 * 1024)) ]; then echo "more than 4 MiB"; return 1; fi
 }
 
+# spctl's verdict is one line on its error output, and its exit status says
+# little where assessments are switched off: then everything passes.
+gatekeeper() {
+  local disk_image=$3 status
+  status=$(spctl --status 2>&1 || true)
+  if [ "$status" != "assessments enabled" ]; then
+    echo "Gatekeeper's assessments are not enabled ('$status'): its verdicts would prove nothing"; return 1
+  fi
+  assess "$app" --type execute
+  assess "$disk_image" --type open --context context:primary-signature
+}
+
+assess() {
+  local path=$1 verdict status=0
+  shift
+  verdict=$(spctl --assess --verbose=2 "$@" "$path" 2>&1) || status=$?
+  echo "$verdict"
+  if [ "$status" -ne 0 ]; then echo "Gatekeeper refuses $path (status $status)"; return 1; fi
+  if ! grep -qx 'source=Notarized Developer ID' <<< "$verdict"; then
+    echo "Gatekeeper accepts $path, but not as notarised Developer ID software"; return 1
+  fi
+}
+
 case "$1" in
   architectures | links | signature | size) "$1" ;;
+  gatekeeper) gatekeeper "$@" ;;
   *) echo "no check named $1" >&2; exit 2 ;;
 esac

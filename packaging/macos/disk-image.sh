@@ -34,7 +34,7 @@ codesign --force --options runtime --entitlements "$entitlements" --sign "$ident
 codesign --verify --deep --strict "$stage/$name"
 
 ln -s /Applications "$stage/Applications"
-hdiutil create -volname "${name%.app}" -srcfolder "$stage" -format UDZO -ov "$disk_image"
+sh "$(dirname "$0")/hdiutil-retry.sh" create -volname "${name%.app}" -srcfolder "$stage" -format UDZO -ov "$disk_image"
 
 # An ad-hoc signature on a disk image proves nothing to anyone else.
 if [ "$identity" != "-" ]; then

@@ -6,10 +6,15 @@ libraries the case names (text-based .tbd stubs, as Apple's SDK has them), and
 joined by lipo. The check reads them with LLVM's otool and lipo, which print
 what Apple's do.
 
+Its `signature`, `gatekeeper` and `size` checks ask codesign, spctl and BSD
+stat, which have no Linux counterpart: stand-ins print what Apple's print, as
+each case says, and the check must judge that as it would on a Mac.
+
 Usage: check_app_cases.py CHECK_APP --clang CLANG --ld64 LD64_LLD --otool LLVM_OTOOL --lipo LLVM_LIPO
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -34,6 +39,86 @@ CASES = [
     ("Apple silicon only", ["arm64"], "12.0", [LIBSYSTEM], [], False, True, "no x86_64 slice"),
     ("macOS 11", BOTH, "11.0", [LIBSYSTEM], [], False, True, "asks for macOS '11.0', not 12.0"),
 ]
+
+
+ENTITLEMENTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "macos",
+                            "entitlements.plist")
+RUNTIME, NO_RUNTIME = "0x10002(adhoc,runtime)", "0x2(adhoc)"
+NOTARISED = "accepted\nsource=Notarized Developer ID\norigin=Developer ID Application: Tarnwicket (TEAMID1234)"
+
+# Name, what codesign says (whether the signature verifies, the flags of each
+# slice, the entitlements, a text replaced in them), whether the signature
+# check passes and what it must show. codesign shows the host's slice (arm64
+# on CI's runners) unless asked for another.
+SIGNATURE_CASES = [
+    ("the hardened runtime on both slices", 0, {"arm64": RUNTIME, "x86_64": RUNTIME}, None, True,
+     "flags=0x10002(adhoc,runtime)"),
+    ("the x86_64 slice without the hardened runtime", 0, {"arm64": RUNTIME, "x86_64": NO_RUNTIME}, None, False,
+     "the x86_64 slice is not signed with the hardened runtime"),
+    ("an entitlement too many", 0, {"arm64": RUNTIME, "x86_64": RUNTIME},
+     ("</dict>", "<key>com.apple.security.cs.disable-library-validation</key><true/></dict>"), False,
+     "com.apple.security.cs.disable-library-validation is granted too"),
+    ("a signature that does not verify", 1, {"arm64": RUNTIME, "x86_64": RUNTIME}, None, False,
+     "a sealed resource is missing or invalid"),
+]
+
+# Name, what `spctl --status` says, spctl's verdict and status for the app and
+# for the disk image, whether the gatekeeper check passes and what it must show.
+GATEKEEPER_CASES = [
+    ("notarised, assessments on", "assessments enabled", (0, NOTARISED), (0, NOTARISED), True,
+     "source=Notarized Developer ID"),
+    ("assessments switched off", "assessments disabled", (0, "accepted\nsource=assessments disabled"),
+     (0, "accepted\nsource=assessments disabled"), False, "Gatekeeper's assessments are not enabled"),
+    ("a Developer ID app not notarised", "assessments enabled",
+     (3, "rejected\nsource=Unnotarized Developer ID"), (0, NOTARISED), False, "Gatekeeper refuses"),
+    ("a disk image accepted, but not as notarised", "assessments enabled", (0, NOTARISED),
+     (0, "accepted\nsource=Developer ID\norigin=Developer ID Application: Tarnwicket (TEAMID1234)"), False,
+     "not as notarised Developer ID software"),
+]
+
+# Name, bytes of a resource added to the bundle, whether the size check passes
+# and what it must show.
+SIZE_CASES = [
+    ("a small bundle", 1024, True, "bytes"),
+    ("a bundle over 4 MiB", 5 * 1024 * 1024, False, "more than 4 MiB"),
+]
+
+# codesign: --verify, --display of one slice's signature, --display of the
+# entitlements. spctl: --status and --assess. stat: BSD's -f %z, the size.
+STAND_INS = {
+    "codesign": r"""#!/bin/bash
+case " $* " in
+  *" --verify "*)
+    if [ "$(cat "$CASE/verify")" -ne 0 ]; then echo "$*: a sealed resource is missing or invalid" >&2; exit 1; fi
+    echo "${@: -1}: valid on disk" >&2 ;;
+  *" --entitlements "*) cat "$CASE/entitlements" ;;
+  *" --display "*)
+    arch=arm64
+    while [ $# -gt 0 ]; do [ "$1" = --arch ] && arch=$2; shift; done
+    echo "Format=app bundle with Mach-O thin ($arch)" >&2
+    echo "CodeDirectory v=20500 size=15473 flags=$(cat "$CASE/flags_$arch") hashes=473+7 location=embedded" >&2
+    echo "Signature=adhoc" >&2 ;;
+  *) echo "codesign stand-in: not expected: $*" >&2; exit 2 ;;
+esac
+""",
+    "spctl": r"""#!/bin/bash
+case "$1" in
+  --status) cat "$CASE/status" ;;
+  --assess)
+    case " $* " in *" --type execute "*) kind=app ;; *) kind=disk_image ;; esac
+    path=${@: -1}
+    printf '%s: ' "$path" >&2; printf '%b
+' "$(cat "$CASE/${kind}_verdict")" >&2
+    exit "$(cat "$CASE/${kind}_status")" ;;
+  *) echo "spctl stand-in: not expected: $*" >&2; exit 2 ;;
+esac
+""",
+    "stat": r"""#!/bin/bash
+if [ "$1" != -f ] || [ "$2" != %z ]; then echo "stat stand-in: not expected: $*" >&2; exit 2; fi
+shift 2
+exec /usr/bin/stat -c %s "$@"
+""",
+}
 
 
 def stub(path, install_name, symbol):
@@ -112,6 +197,10 @@ def main():
         os.makedirs(bin_dir)
         os.symlink(tools.otool, os.path.join(bin_dir, "otool"))
         os.symlink(tools.lipo, os.path.join(bin_dir, "lipo"))
+        for tool, script in STAND_INS.items():
+            with open(os.path.join(bin_dir, tool), "w") as f:
+                f.write(script)
+            os.chmod(os.path.join(bin_dir, tool), 0o755)
         env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ["PATH"])
         maker = Maker(tools, work)
         for number, (name, archs, minos, libraries, carried, archs_pass, links_pass, shown) in enumerate(CASES):
@@ -129,10 +218,47 @@ def main():
                 misjudged.add(name)
                 failures.append(f"{name}: expected the {failing} check to show {shown!r}, it showed:\n"
                                 f"{outputs[failing]}")
+        app = make_bundle(maker, os.path.join(work, "signed"), BOTH, "12.0", [LIBSYSTEM], [])
+        for name, argv, files, passes, shown in stand_in_cases(app):
+            case = os.path.join(work, "stand-in", name)
+            os.makedirs(case)
+            for file, text in files.items():
+                with open(os.path.join(case, file), "w") as f:
+                    f.write(text)
+            result = subprocess.run(["bash", tools.check_app, *argv], capture_output=True, text=True,
+                                    env=dict(env, CASE=case))
+            output = result.stdout + result.stderr
+            if (result.returncode == 0) != passes or shown not in output:
+                misjudged.add(name)
+                failures.append(f"{name}: expected the {argv[0]} check to {'pass' if passes else 'fail'} "
+                                f"showing {shown!r}, it ended with status {result.returncode}:\n{output}")
     for failure in failures:
         print(failure)
-    print(f"{len(CASES) - len(misjudged)} of {len(CASES)} bundles judged as expected")
+    total = len(CASES) + len(SIGNATURE_CASES) + len(GATEKEEPER_CASES) + len(SIZE_CASES)
+    print(f"{total - len(misjudged)} of {total} bundles judged as expected")
     return 1 if failures else 0
+
+
+def stand_in_cases(app):
+    """Each case of the checks that ask Apple's tools: its name, the check's
+    arguments, the files the stand-ins read, whether it passes and what it shows."""
+    with open(ENTITLEMENTS) as f:
+        entitlements = f.read()
+    for name, verify, flags, replaced, passes, shown in SIGNATURE_CASES:
+        files = {"verify": str(verify), "entitlements": entitlements.replace(*replaced) if replaced else entitlements}
+        files.update({f"flags_{arch}": value for arch, value in flags.items()})
+        yield name, ["signature", app], files, passes, shown
+    disk_image = os.path.join(os.path.dirname(app), "Tarnwicket-Preview.dmg")
+    for name, status, (app_status, app_verdict), (dmg_status, dmg_verdict), passes, shown in GATEKEEPER_CASES:
+        files = {"status": status + "\n", "app_status": str(app_status), "app_verdict": app_verdict,
+                 "disk_image_status": str(dmg_status), "disk_image_verdict": dmg_verdict}
+        yield name, ["gatekeeper", app, disk_image], files, passes, shown
+    for name, size, passes, shown in SIZE_CASES:
+        copy = os.path.join(os.path.dirname(app), "..", "size", name.replace(" ", "-"), os.path.basename(app))
+        shutil.copytree(app, copy, symlinks=True)
+        with open(os.path.join(copy, "Contents", "Resources.bin"), "wb") as f:
+            f.write(b"\0" * size)
+        yield name, ["size", copy], {}, passes, shown
 
 
 if __name__ == "__main__":
