@@ -15,7 +15,8 @@
 # test. Host-only: the workflow schema check, which does not depend on the Linux release and whose
 # validator comes from npm, unreachable from inside the root; the preset turns it into a skip that says so.
 #
-# mmdebstrap comes from the host's apt when it is missing.
+# The packages come from the mirror the host's APT uses (tools/debian-mirror.sh), or from
+# $TARNWICKET_DEBIAN_MIRROR. mmdebstrap comes from the host's apt when it is missing.
 #
 # Usage (as root):
 #   tools/debian13-suite.sh                 the whole suite
@@ -27,7 +28,6 @@ cd "$(dirname "$0")/.."
 repo=$(pwd -P)
 
 root=${TARNWICKET_DEBIAN13_ROOT:-/var/cache/tarnwicket/debian-13}
-mirror=${TARNWICKET_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 suite=trixie
 stamp_path=etc/tarnwicket-root.stamp
 
@@ -46,6 +46,8 @@ for tool in mmdebstrap:mmdebstrap unshare:util-linux pivot_root:util-linux; do
   fi
 done
 
+# The machine's own Debian mirror, or $TARNWICKET_DEBIAN_MIRROR.
+mirror=$(tools/debian-mirror.sh)
 mapfile -t packages < <(tools/deps.sh --list --test)
 stamp=$(printf '%s\n' "$suite" "$mirror" "${packages[@]}" | sha256sum | cut -d' ' -f1)
 

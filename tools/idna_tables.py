@@ -38,7 +38,6 @@ NPM_PACKAGES = [TR46, UNICODE]
 # The combining classes, which that package does not carry, come from the
 # Unicode Character Database's own files as Debian packages them.
 DEBIAN_UCD_PACKAGE, DEBIAN_UCD_VERSION, DEBIAN_UCD_SUITE = "unicode-data", "17.0.0-2", "forky"
-DEBIAN_MIRROR = "http://deb.debian.org/debian"
 
 CODE_POINTS = 0x110000
 HANGUL_FIRST, HANGUL_LAST = 0xAC00, 0xD7A3
@@ -412,6 +411,12 @@ def write_idna_mapping_table(table):
                   f"{TR46} (lib/mappingTable.json)", lines)
 
 
+def debian_mirror():
+    """The Debian mirror this machine's APT uses, or $TARNWICKET_DEBIAN_MIRROR."""
+    return subprocess.run([os.path.join(ROOT, "tools", "debian-mirror.sh")], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
 def debian_ucd_files(prefix, *names):
     """The texts of files of Debian's package of the Unicode Character
     Database, fetched with apt into `prefix` and unpacked there."""
@@ -420,7 +425,7 @@ def debian_ucd_files(prefix, *names):
         os.makedirs(os.path.join(apt, folder))
     sources = os.path.join(apt, "sources.list")
     with open(sources, "w", encoding="utf-8") as f:
-        f.write(f"deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] {DEBIAN_MIRROR} "
+        f.write(f"deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] {debian_mirror()} "
                 f"{DEBIAN_UCD_SUITE} main\n")
     options = ["-o", f"Dir::Etc::SourceList={sources}", "-o", "Dir::Etc::SourceParts=/dev/null",
                "-o", f"Dir::State::Lists={apt}/lists", "-o", f"Dir::Cache={apt}/cache", "-qq"]
