@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test: this machine's
-# suite (Debian 12), then the same tree built and tested in a Debian 13 root
-# (tools/debian13-suite.sh, which needs root). Both run even when the first
-# fails; the command fails when either does.
+# suite (Debian 12, the portable tests also built with libc++), then the same
+# tree built and tested in a Debian 13 root (tools/debian13-suite.sh, which
+# needs root). Both run even when the first fails; the command fails when
+# either does.
 #
 #   tools/build-and-test.sh               both suites
 #   tools/build-and-test.sh --host-only   this machine's suite alone
@@ -16,8 +17,16 @@ case "${1:-}" in
   *) echo "usage: $0 [--host-only]" >&2; exit 2 ;;
 esac
 
+# Every test, then the portable unit and URL tests again, built with clang and
+# LLVM's libc++, the C++ library of a Mac; the second runs when the first fails.
 host_suite() {
-  tools/deps.sh --test && cmake --preset ci && cmake --build --preset ci && ctest --preset ci
+  tools/deps.sh --test || return
+  local status=0
+  cmake --preset ci && cmake --build --preset ci && ctest --preset ci || status=$?
+  echo "---- the portable tests built with libc++ (ci-libcxx) ----"
+  cmake --preset ci-libcxx && cmake --build --preset ci-libcxx && ctest --preset ci-libcxx ||
+    status=$((status != 0 ? status : $?))
+  return "$status"
 }
 
 host=0
