@@ -16,6 +16,7 @@ import tempfile
 tool = sys.argv[1]
 source = os.path.dirname(os.path.dirname(os.path.abspath(tool)))
 sys.path.insert(0, os.path.dirname(tool))
+sys.dont_write_bytecode = True  # nothing written into the source tree
 import release  # noqa: E402  (the tool's own table of files)
 
 failures = []
