@@ -7,7 +7,7 @@ image's name); the files that must state it in their own text are listed in
 VERSIONED below and checked against it.
 
     release.py version            the version, as CMake reads it
-    release.py debian-version     the Debian package's version without the release suffix (X.Y.Z-R)
+    release.py debian-version     the Debian package's version before its Debian release mark: X.Y.Z-R
     release.py check              every file that names the version names this one
     release.py tag TAG            TAG is vX.Y.Z for this version
     release.py notes              the newest changelog entry, as Markdown release notes
