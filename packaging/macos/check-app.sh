@@ -8,12 +8,14 @@
 #                                    architecture's slice, and exactly the entitlements
 #                                    of entitlements.plist
 #   check-app.sh size APP            4 MiB at most (each slice carries the 1 MiB window icon)
+#   check-app.sh notices APP         Contents/Resources carries LICENSE.txt and
+#                                    THIRD-PARTY-NOTICES.txt, as the source tree has them
 #   check-app.sh gatekeeper APP DMG  Gatekeeper, switched on, accepts the app and the disk
 #                                    image as notarised Developer ID software
 set -euo pipefail
 
 if [ $# -ne 2 ] && ! { [ $# -eq 3 ] && [ "$1" = gatekeeper ]; }; then
-  echo "usage: $0 architectures|links|signature|size APP, or $0 gatekeeper APP DMG" >&2
+  echo "usage: $0 architectures|links|signature|size|notices APP, or $0 gatekeeper APP DMG" >&2
   exit 2
 fi
 app=$2
@@ -106,8 +108,27 @@ assess() {
   fi
 }
 
+# The Unicode License of the data the program carries asks for its notice in
+# every copy; the app's own licence goes with it. Compared with the tree this
+# script is in, so that a stale or empty copy is refused too.
+notices() {
+  local tree pair carried from failures=0
+  tree=$(cd "$(dirname "$0")/../.." && pwd)
+  for pair in LICENSE.txt:LICENSE THIRD-PARTY-NOTICES.txt:THIRD-PARTY-NOTICES.txt; do
+    carried=Contents/Resources/${pair%%:*} from=${pair#*:}
+    if [ ! -f "$app/$carried" ]; then
+      echo "the bundle carries no $carried"; failures=$((failures + 1))
+    elif ! cmp -s "$app/$carried" "$tree/$from"; then
+      echo "$carried is not the source tree's $from"; failures=$((failures + 1))
+    else
+      echo "$carried: the source tree's $from"
+    fi
+  done
+  [ "$failures" -eq 0 ]
+}
+
 case "$1" in
-  architectures | links | signature | size) "$1" ;;
+  architectures | links | signature | size | notices) "$1" ;;
   gatekeeper) gatekeeper "$@" ;;
   *) echo "no check named $1" >&2; exit 2 ;;
 esac

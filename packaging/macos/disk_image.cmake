@@ -11,6 +11,7 @@ add_custom_command(
           ${CMAKE_CURRENT_LIST_DIR}/entitlements.plist ${TARNWICKET_CODESIGN_IDENTITY} ${disk_image}
   # The bundle's resources too: a new icon or Info.plist relinks nothing.
   DEPENDS tarnwicket-desktop ${PROJECT_SOURCE_DIR}/icons/icon.icns ${CMAKE_CURRENT_LIST_DIR}/Info.plist.in
+          ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
           ${CMAKE_CURRENT_LIST_DIR}/disk-image.sh ${CMAKE_CURRENT_LIST_DIR}/hdiutil-retry.sh
           ${CMAKE_CURRENT_LIST_DIR}/entitlements.plist
   COMMENT "Signing the bundle and packing it into ${disk_image}"

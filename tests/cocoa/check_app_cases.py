@@ -4,7 +4,8 @@ program is a real Mach-O file made as each case says: compiled by clang for
 each architecture and macOS release, linked by lld against stubs of the
 libraries the case names (text-based .tbd stubs, as Apple's SDK has them), and
 joined by lipo. The check reads them with LLVM's otool and lipo, which print
-what Apple's do.
+what Apple's do. And `check-app.sh notices` over bundles that carry the
+licence and the third-party notices, or lack one, or carry a stale one.
 
 Its `signature`, `gatekeeper` and `size` checks ask codesign, spctl and BSD
 stat, which have no Linux counterpart: stand-ins print what Apple's print, as
@@ -38,6 +39,22 @@ CASES = [
      f"{EXTRA}\n    which the bundle does not carry"),
     ("Apple silicon only", ["arm64"], "12.0", [LIBSYSTEM], [], False, True, "no x86_64 slice"),
     ("macOS 11", BOTH, "11.0", [LIBSYSTEM], [], False, True, "asks for macOS '11.0', not 12.0"),
+]
+
+# Name, the files Contents/Resources carries (None: the source tree's own),
+# whether the notices check passes, and what it must show.
+NOTICES = {"LICENSE.txt": "LICENSE", "THIRD-PARTY-NOTICES.txt": "THIRD-PARTY-NOTICES.txt"}
+NOTICE_CASES = [
+    ("the licence and the notices", {"LICENSE.txt": None, "THIRD-PARTY-NOTICES.txt": None}, True,
+     "Contents/Resources/THIRD-PARTY-NOTICES.txt: the source tree's THIRD-PARTY-NOTICES.txt"),
+    ("no notices", {"LICENSE.txt": None}, False,
+     "the bundle carries no Contents/Resources/THIRD-PARTY-NOTICES.txt"),
+    ("no licence", {"THIRD-PARTY-NOTICES.txt": None}, False, "the bundle carries no Contents/Resources/LICENSE.txt"),
+    ("nothing", {}, False, "the bundle carries no Contents/Resources/LICENSE.txt"),
+    ("an empty notices file", {"LICENSE.txt": None, "THIRD-PARTY-NOTICES.txt": ""}, False,
+     "Contents/Resources/THIRD-PARTY-NOTICES.txt is not the source tree's THIRD-PARTY-NOTICES.txt"),
+    ("the licence without the Unicode notice", {"LICENSE.txt": None, "THIRD-PARTY-NOTICES.txt": "MIT License\n"}, False,
+     "Contents/Resources/THIRD-PARTY-NOTICES.txt is not the source tree's THIRD-PARTY-NOTICES.txt"),
 ]
 
 
@@ -183,6 +200,19 @@ def make_bundle(maker, folder, archs, minos, libraries, carried):
     return app
 
 
+def make_notices_bundle(folder, carried, tree):
+    app = os.path.join(folder, "Tarnwicket Preview.app")
+    resources = os.path.join(app, "Contents", "Resources")
+    os.makedirs(resources)
+    for name, text in carried.items():
+        if text is None:
+            with open(os.path.join(tree, NOTICES[name]), encoding="utf-8") as f:
+                text = f.read()
+        with open(os.path.join(resources, name), "w", encoding="utf-8") as f:
+            f.write(text)
+    return app
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("check_app")
@@ -232,10 +262,19 @@ def main():
                 misjudged.add(name)
                 failures.append(f"{name}: expected the {argv[0]} check to {'pass' if passes else 'fail'} "
                                 f"showing {shown!r}, it ended with status {result.returncode}:\n{output}")
+        tree = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(tools.check_app))))
+        for number, (name, carried, passes, shown) in enumerate(NOTICE_CASES):
+            app = make_notices_bundle(os.path.join(work, f"notices{number}"), carried, tree)
+            result = subprocess.run(["bash", tools.check_app, "notices", app], capture_output=True, text=True)
+            output = result.stdout + result.stderr
+            if (result.returncode == 0) != passes or shown not in output:
+                misjudged.add(name)
+                failures.append(f"{name}: expected the notices check to {'pass' if passes else 'fail'} showing "
+                                f"{shown!r}, it ended with status {result.returncode}:\n{output}")
     for failure in failures:
         print(failure)
-    total = len(CASES) + len(SIGNATURE_CASES) + len(GATEKEEPER_CASES) + len(SIZE_CASES)
-    print(f"{total - len(misjudged)} of {total} bundles judged as expected")
+    judged = len(CASES) + len(SIGNATURE_CASES) + len(GATEKEEPER_CASES) + len(SIZE_CASES) + len(NOTICE_CASES)
+    print(f"{judged - len(misjudged)} of {judged} bundles judged as expected")
     return 1 if failures else 0
 
 

@@ -2,10 +2,13 @@
 """Checks the macOS bundle's Info.plist, as CMake makes it from
 packaging/macos/Info.plist.in, and the icon file it names.
 
-Usage: check_bundle.py Info.plist icon.icns
+Usage: check_bundle.py Info.plist icon.icns VERSION
 """
 import plistlib
 import sys
+
+# The project's version, which CMake gives on the command line.
+PROJECT_VERSION = object()
 
 # Key, the value it must have (or a test of it), and what it is for.
 EXPECTED = [
@@ -14,8 +17,8 @@ EXPECTED = [
     ("CFBundleDisplayName", "Tarnwicket Preview", "the name the Finder and Dock show"),
     ("CFBundleExecutable", "Tarnwicket Preview", "the program inside Contents/MacOS"),
     ("CFBundlePackageType", "APPL", "an application bundle"),
-    ("CFBundleShortVersionString", "0.1.0", "the version users see"),
-    ("CFBundleVersion", "0.1.0", "the build version"),
+    ("CFBundleShortVersionString", PROJECT_VERSION, "the version users see"),
+    ("CFBundleVersion", PROJECT_VERSION, "the build version"),
     ("CFBundleIconFile", "icon.icns", "the icon copied into Contents/Resources"),
     ("LSMinimumSystemVersion", "12.0", "the oldest macOS with every call the shell makes unchecked"),
     ("NSHighResolutionCapable", True, "sharp on Retina screens"),
@@ -28,7 +31,7 @@ EXPECTED = [
 ]
 
 
-def main(plist_path, icon_path):
+def main(plist_path, icon_path, version):
     failures = []
     with open(plist_path, "rb") as f:
         raw = f.read()
@@ -40,6 +43,8 @@ def main(plist_path, icon_path):
         print(f"Info.plist is not a valid property list: {e}")
         return 1
     for key, want, why in EXPECTED:
+        if want is PROJECT_VERSION:
+            want = version
         if key not in info:
             failures.append(f"{key} ({why}) is missing")
             continue
@@ -60,4 +65,7 @@ def main(plist_path, icon_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        sys.exit(2)
+    sys.exit(main(*sys.argv[1:]))

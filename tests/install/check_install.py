@@ -2,7 +2,8 @@
 """Checks what installing puts on the system.
 
     check_install.py tree BUILD_DIR WORK_DIR   # cmake --install with a prefix and DESTDIR
-    check_install.py package DEB WORK_DIR      # the Debian package's files and fields
+    check_install.py package DEB WORK_DIR VERSION
+                                               # the Debian package's files and fields
 
 Both look at the same things: every file in its place with its mode and
 nothing else, icons of the size their folder names, and a launcher entry whose
@@ -36,7 +37,7 @@ COMMON_FILES = {
 # Debian's policy files, in the package only.
 PACKAGE_FILES = {
     f"share/doc/{PROGRAM}/copyright": 0o644,
-    f"share/doc/{PROGRAM}/changelog.gz": 0o644,
+    f"share/doc/{PROGRAM}/changelog.Debian.gz": 0o644,
     f"share/lintian/overrides/{PROGRAM}": 0o644,
 }
 
@@ -172,7 +173,7 @@ def check_tree(build_dir: str, work_dir: str) -> None:
     check_prefix(destdir + prefix, COMMON_FILES)
 
 
-def check_package(deb: str, work_dir: str) -> None:
+def check_package(deb: str, work_dir: str, version: str) -> None:
     root = fresh(os.path.join(work_dir, "root"))
     subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
     top = sorted(os.listdir(root))
@@ -191,7 +192,7 @@ def check_package(deb: str, work_dir: str) -> None:
     def field(name: str) -> str:
         return subprocess.run(["dpkg-deb", "-f", deb, name], check=True, capture_output=True,
                               text=True).stdout.strip()
-    for name, want in (("Package", PROGRAM), ("Version", "0.1.0"), ("Section", "web"),
+    for name, want in (("Package", PROGRAM), ("Version", version), ("Section", "web"),
                        ("Priority", "optional")):
         if field(name) != want:
             problem(f"the package's {name} is {field(name)!r}, expected {want!r}")
@@ -205,11 +206,13 @@ def check_package(deb: str, work_dir: str) -> None:
 
 
 def main() -> int:
-    if len(sys.argv) != 4 or sys.argv[1] not in ("tree", "package"):
+    if sys.argv[1:2] == ["tree"] and len(sys.argv) == 4:
+        check_tree(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]))
+    elif sys.argv[1:2] == ["package"] and len(sys.argv) == 5:
+        check_package(os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3]), sys.argv[4])
+    else:
         print(__doc__, file=sys.stderr)
         return 2
-    mode, target, work_dir = sys.argv[1:]
-    (check_tree if mode == "tree" else check_package)(os.path.abspath(target), os.path.abspath(work_dir))
     for p in problems:
         print(p)
     return 1 if problems else 0
