@@ -16,6 +16,7 @@
 #include "shell/accessibility.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/load_retry.h"
 #include "shell/web_view_policy.h"
 
 namespace shell::gtk {
@@ -33,6 +34,9 @@ struct window_state {
   std::string current_uri;  // what the view shows or is loading, for a restart after a crash
   crash_restarts restarts;  // how long a restart after a crash waits
   guint pending_restart = 0;  // the source that will restart the view, while one waits
+  load_retry retry;           // whether and when a page that failed for the network loads again
+  guint pending_retry = 0;    // the source that will load it again, while one waits
+  gulong network_watch = 0;   // the handler of the system's network-changed
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;
@@ -96,6 +100,13 @@ private:
 WebKitWebView* new_web_view(window_state& ws, const window_spec& spec);
 // Starts loading `href` in the view as a new top-level navigation.
 void load(WebKitWebView* view, const char* href);
+
+// network.cpp: the window's page loaded again when the network comes, for
+// as long as the window has shown no page; what the view's loads report.
+void watch_network(window_state& ws);
+void stop_watching_network(window_state& ws);
+void network_load_changed(window_state& ws, WebKitLoadEvent event);
+void network_load_failed(window_state& ws, const char* failing_uri, const GError* error);
 
 // bridge.cpp: the bridge script and its channel for the window's web view.
 WebKitUserContentManager* new_bridge_content(window_state& ws);

@@ -112,9 +112,12 @@ GtkWidget* open_related_window(WebKitWebView* opener) {
   return view;
 }
 
-// The page the view is showing or on its way to, kept for a restart.
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent, gpointer data) {
-  if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) static_cast<window_state*>(data)->current_uri = uri;
+// The page the view is showing or on its way to, kept for a restart; and
+// whether a page has been shown yet.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* ws = static_cast<window_state*>(data);
+  if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) ws->current_uri = uri;
+  network_load_changed(*ws, event);
 }
 
 // Shows the page again. A page that had not yet committed has nothing to
@@ -145,8 +148,12 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
       ws, nullptr);
 }
 
-// A page that fails to load shows nothing: no error page, no retry.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) { return TRUE; }
+// A page that fails to load shows nothing: no error page. A first page that
+// failed for the network is loaded again once the network is there.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+  network_load_failed(*static_cast<window_state*>(data), failing_uri, error);
+  return TRUE;
+}
 
 // The back and forward buttons of a mouse reach the page as DOM events first;
 // only a release the page did not cancel moves through the history.

@@ -134,6 +134,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   gtk_widget_grab_focus(GTK_WIDGET(view));
   trace_startup("window shown");
 
+  watch_network(*ws);
   window_id id = ws->id;
   windows_.emplace(id, std::move(ws));
   return id;
@@ -152,6 +153,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   // Nothing may reach this window's state once it is gone.
   g_signal_handlers_disconnect_by_data(ws.window, &ws);
   if (ws.pending_restart) g_source_remove(ws.pending_restart);
+  stop_watching_network(ws);
   g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
   if (ws.content) g_signal_handlers_disconnect_by_data(ws.content.get(), &ws);
   auto exit_code = state_.window_destroyed(id);

@@ -352,6 +352,24 @@ def make_certificates(tls_dir: str) -> tuple[str, str, str]:
     return ca_crt, crt, key
 
 
+def make_untrusted_certificate(tls_dir: str) -> tuple[str, str]:
+    """A certificate for every stand-in host that signs itself: the system
+    does not trust it, as with a proxy or a server that is not the platform."""
+    openssl = tool("openssl")
+    key, crt = os.path.join(tls_dir, "untrusted.key"), os.path.join(tls_dir, "untrusted.crt")
+    sans = ",".join(f"DNS:{h}" for h in HOST_ADDRESSES)
+    run_tool([openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+              "-keyout", key, "-out", crt, "-days", "7", "-subj", f"/CN={PLATFORM_HOST}",
+              "-addext", f"subjectAltName={sans}"])
+    return crt, key
+
+
+def server_context(crt: str, key: str) -> ssl.SSLContext:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(crt, key)
+    return context
+
+
 def mount(*args: str) -> None:
     run_tool([tool("mount"), *args])
 
@@ -734,14 +752,16 @@ class Session:
         opener = self.scenario.opener
         install_opener(opener.get("mode", "record"), self.outdir, self.opener_log,
                        exit_status=opener.get("exit_status", 0), delay=opener.get("delay", 0.0))
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(crt, key)
+        context = server_context(crt, key)
+        untrusted = (server_context(*make_untrusted_certificate(os.path.join(self.outdir, "tls")))
+                     if self.scenario.untrusted_hosts else None)
         for host, address in HOST_ADDRESSES.items():
             if host in self.scenario.hosts_down:
                 continue
             pages = self.scenario.pages if host == PLATFORM_HOST else {}
             pages = {**pages, **self.scenario.other_pages.get(host, {})}
-            server = StandInServer(host, address, context, pages, self.requests)
+            server = StandInServer(host, address, untrusted if host in self.scenario.untrusted_hosts else context,
+                                   pages, self.requests)
             server.start()
             self.servers.append(server)
         os.makedirs(RUNTIME_DIR, mode=0o700)
@@ -908,6 +928,8 @@ class Scenario:
     opener: dict[str, Any] = dataclasses.field(default_factory=dict)
     # Stand-in hosts that do not listen at all, as when there is no network.
     hosts_down: list[str] = dataclasses.field(default_factory=list)
+    # Stand-in hosts whose certificate signs itself, which the system does not trust.
+    untrusted_hosts: list[str] = dataclasses.field(default_factory=list)
     # "x11", or "wayland": the program then runs on a headless Wayland
     # compositor (wayland.py) beside the X server, without DISPLAY.
     display: str = "x11"

@@ -1,18 +1,17 @@
 """What the hosted page meets inside the window's web view: script dialogs,
 the shell's bridge and its refusals, the inspector, Tab, downloads,
 authentication, the extra mouse buttons, a crashed web content process, zoom,
-the file chooser, file drops, the microphone and sound, and a start without
-network."""
+the file chooser, file drops, the microphone and sound. (A start without
+network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
-from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_no_request,
-                     expect_report, expect_single_window, page, press_key, settle)
-from steps_webview import (bring_up_host, choose_file_in_dialog, create_file, drag_file_onto_page,
-                           expect_blank_window, expect_connection_failed, expect_no_file_containing,
+from harness import (Scenario, ScenarioFailed, Step, click, expect_report, expect_single_window, page, press_key,
+                     settle)
+from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
                            expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
-                           kill_web_process_after_each_load, microphone, mouse_button, network_down)
+                           kill_web_process_after_each_load, microphone, mouse_button)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
                   "background:#cde;font:32px sans-serif")
@@ -482,20 +481,5 @@ SCENARIOS = [
             expect_report("notifications", "denied"),
             expect_report("autoplay", "playing"),
             expect_single_window(),
-        ]),
-    Scenario(
-        name="webview_start_without_network_shows_empty_window",
-        hosts_down=[PLATFORM_HOST],
-        session_setup=[network_down(PLATFORM_HOST)],
-        pages={"/": page(script="report('loaded', 'yes');")},
-        steps=[
-            expect_connection_failed(PLATFORM_HOST),
-            settle(2.0),
-            expect_single_window(),
-            expect_blank_window(),
-            # Nothing tries again: once the platform answers, no request comes.
-            bring_up_host(PLATFORM_HOST),
-            expect_no_request(PLATFORM_HOST, during=4.0),
-            expect_running(),
         ]),
 ]

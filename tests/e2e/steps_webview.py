@@ -5,16 +5,11 @@ from __future__ import annotations
 
 import os
 import signal
-import socket
-import ssl
-import struct
 import subprocess
-import threading
 import time
 
-from harness import (HOST_ADDRESSES, log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError,
-                     ScenarioFailed, Session, StandInServer, Step, _latest_report, _process_table,
-                     tool, wait_until)
+from harness import (log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session, Step,
+                     _latest_report, _process_table, tool, wait_until)
 
 
 SCENARIO_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -248,75 +243,6 @@ def microphone() -> Step:
         if not wait_until(lambda: os.path.exists(socket_path), 10):
             raise ScenarioFailed(f"the sound server did not come up (see {s.outdir}/pulseaudio.log)")
     return Step("the desktop has a microphone", action)
-
-
-def bring_up_host(host: str) -> Step:
-    """Starts the stand-in for a host that was down, as when the network comes
-    back: from now on a request for it would be seen."""
-    def action(s: Session):
-        refuser = s.__dict__.get("refusers", {}).pop(host, None)
-        if refuser:
-            refuser.stop()
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        tls = os.path.join(s.outdir, "tls")
-        context.load_cert_chain(os.path.join(tls, "server.crt"), os.path.join(tls, "server.key"))
-        pages = s.scenario.pages if host == PLATFORM_HOST else {}
-        server = StandInServer(host, HOST_ADDRESSES[host], context, pages, s.requests)
-        server.start()
-        s.servers.append(server)
-    return Step(f"the network comes back: {host} answers", action)
-
-
-class _Refuser:
-    """Takes every connection to a host's port 443 and resets it at once, as a
-    network that is down does; counts the attempts."""
-
-    def __init__(self, address: str) -> None:
-        self.attempts = 0
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.sock.bind((address, 443))
-        self.sock.listen(16)
-        self.sock.settimeout(0.2)
-        self.stopping = threading.Event()
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self) -> None:
-        while not self.stopping.is_set():
-            try:
-                conn, _ = self.sock.accept()
-            except OSError:
-                continue
-            self.attempts += 1
-            conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            conn.close()
-
-    def stop(self) -> None:
-        self.stopping.set()
-        self.thread.join(2)
-        self.sock.close()
-
-
-def network_down(host: str) -> Step:
-    """Until bring_up_host, every connection to host fails at once (the
-    scenario lists host in hosts_down, so no stand-in listens there)."""
-    def action(s: Session):
-        refusers = s.__dict__.setdefault("refusers", {})
-        refusers[host] = _Refuser(HOST_ADDRESSES[host])
-    return Step(f"the network to {host} is down", action)
-
-
-def expect_connection_failed(host: str, timeout: float = REPORT_TIMEOUT) -> Step:
-    """The program tried to reach host and its connection failed."""
-    def action(s: Session):
-        refuser = s.__dict__.get("refusers", {}).get(host)
-        if refuser is None:
-            raise SandboxError(f"{host} was not taken down with network_down")
-        if not wait_until(lambda: refuser.attempts > 0, timeout, 0.1):
-            raise ScenarioFailed(f"the program made no attempt to reach {host} within {timeout:g} s")
-    return Step(f"the program's connection to {host} fails", action)
-
 
 
 def expect_report_changes(key: str, before: str, timeout: float = REPORT_TIMEOUT) -> Step:

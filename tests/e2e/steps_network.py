@@ -1,0 +1,217 @@
+"""Steps for the network scenarios: the sandbox's network coming and going as
+the system sees it (a default route), the platform's name and its stand-in,
+and the program's connection attempts, counted where nothing answers them."""
+
+from __future__ import annotations
+
+import os
+import socket
+import struct
+import threading
+import time
+
+from harness import (HOST_ADDRESSES, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError, ScenarioFailed, Session,
+                     StandInServer, Step, _latest_report, log, run_tool, server_context, tool, wait_until)
+
+# The link that carries the default route where the kernel makes dummy links;
+# its addresses are of TEST-NET-1, and what is sent there goes nowhere.
+UPLINK = "tw-uplink"
+UPLINK_ADDRESS = "192.0.2.2/24"
+UPLINK_GATEWAY = "192.0.2.1"
+
+ETH_P_ALL = 0x0003
+ETH_P_IP = 0x0800
+PACKET_OUTGOING = 4
+TCP_SYN, TCP_ACK = 0x02, 0x10
+LOAD_BURST = 1.0
+
+
+def network_comes_up() -> Step:
+    """A default route appears, which is how GIO's network monitor (netlink)
+    tells that the network is available: through a dummy link, or through
+    loopback where the kernel makes no dummy links (in a user namespace
+    without the dummy module)."""
+    def action(s: Session):
+        ip = tool("ip")
+        uplink = s.__dict__.get("uplink")
+        if uplink is None:
+            made = run_tool([ip, "link", "add", UPLINK, "type", "dummy"], check=False)
+            uplink = "dummy" if made.returncode == 0 else "loopback"
+            s.__dict__["uplink"] = uplink
+            if uplink == "dummy":
+                run_tool([ip, "link", "set", UPLINK, "up"])
+                run_tool([ip, "addr", "add", UPLINK_ADDRESS, "dev", UPLINK])
+            log(f"the default route goes through {'a dummy link' if uplink == 'dummy' else 'loopback'}")
+        if uplink == "dummy":
+            run_tool([ip, "route", "add", "default", "via", UPLINK_GATEWAY, "dev", UPLINK])
+        else:
+            run_tool([ip, "route", "add", "default", "dev", "lo"])
+        s.__dict__["network_up_at"] = time.monotonic()
+    return Step("the network comes up: a default route appears", action)
+
+
+def network_goes_down() -> Step:
+    def action(s: Session):
+        run_tool([tool("ip"), "route", "del", "default"])
+    return Step("the network goes: the default route is gone", action)
+
+
+def platform_name_leads_to(address: str | None) -> Step:
+    """The platform's name resolves to address from now on (None: it does
+    not resolve at all), by rewriting the sandbox's hosts file in place."""
+    def action(s: Session):
+        path = os.path.join(s.outdir, "etc", "hosts")
+        with open(path) as f:
+            lines = [l for l in f.read().splitlines() if not l.endswith(f" {PLATFORM_HOST}")]
+        if address:
+            lines.append(f"{address} {PLATFORM_HOST}")
+        # Written into the same file, which is bound over /etc/hosts.
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+    where = f"leads to {address}" if address else "does not resolve"
+    return Step(f"the platform's name {where}", action)
+
+
+def platform_answers() -> Step:
+    """The platform's stand-in starts listening (the scenario lists the
+    platform in hosts_down, so nothing listened there before)."""
+    def action(s: Session):
+        tls = os.path.join(s.outdir, "tls")
+        context = server_context(os.path.join(tls, "server.crt"), os.path.join(tls, "server.key"))
+        server = StandInServer(PLATFORM_HOST, HOST_ADDRESSES[PLATFORM_HOST], context, s.scenario.pages, s.requests)
+        server.start()
+        s.servers.append(server)
+    return Step("the platform's stand-in answers", action)
+
+
+class _ConnectionAttempts:
+    """Every TCP connection the program opens to address:443, seen as its
+    first packet (SYN) on loopback through a packet socket, whether anything
+    listens there or not."""
+
+    def __init__(self, address: str, port: int = 443) -> None:
+        self.address, self.port = socket.inet_aton(address), port
+        self.times: list[float] = []
+        self.sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
+        self.sock.bind(("lo", 0))
+        self.sock.settimeout(0.1)
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._read, name=f"attempts to {address}", daemon=True)
+        self.thread.start()
+
+    def _read(self) -> None:
+        while not self.stopping.is_set():
+            try:
+                frame, where = self.sock.recvfrom(65535)
+            except OSError:
+                continue
+            # Loopback hands each packet over twice, going out and coming in.
+            if where[2] != PACKET_OUTGOING or len(frame) < 14 + 20 + 14:
+                continue
+            if struct.unpack("!H", frame[12:14])[0] != ETH_P_IP:
+                continue
+            packet = frame[14:]
+            header = (packet[0] & 0x0F) * 4
+            if packet[9] != socket.IPPROTO_TCP or packet[16:20] != self.address:
+                continue
+            segment = packet[header:]
+            port, flags = struct.unpack("!H", segment[2:4])[0], segment[13]
+            if port == self.port and flags & TCP_SYN and not flags & TCP_ACK:
+                self.times.append(time.monotonic())
+
+    def loads(self) -> list[float]:
+        """When each load began to connect. WebKit opens a connection of its
+        own as a load starts (a preconnect) beside the load's, so the
+        connections of one load come together, within a second."""
+        starts: list[float] = []
+        for t in list(self.times):
+            if not starts or t - last >= LOAD_BURST:
+                starts.append(t)
+            last = t
+        return starts
+
+    def stop(self) -> None:
+        self.stopping.set()
+        self.thread.join(2)
+        self.sock.close()
+
+
+def _attempts(s: Session, host: str) -> _ConnectionAttempts:
+    counter = s.__dict__.get("attempts", {}).get(host)
+    if counter is None:
+        raise SandboxError(f"connections to {host} are not counted (count_connection_attempts)")
+    return counter
+
+
+def count_connection_attempts(host: str = PLATFORM_HOST) -> Step:
+    def action(s: Session):
+        s.__dict__.setdefault("attempts", {})[host] = _ConnectionAttempts(HOST_ADDRESSES[host])
+    return Step(f"connections to {host} are counted", action)
+
+
+def expect_attempts_waiting_at_least(waits: list[float], host: str = PLATFORM_HOST) -> Step:
+    """The program's window tries to load from host len(waits) + 1 times,
+    each attempt at least its wait (in seconds) after the one before: the
+    lower bounds hold however slow the machine, and a hot loop breaks them."""
+    def action(s: Session):
+        counter = _attempts(s, host)
+        want = len(waits) + 1
+        wait_until(lambda: len(counter.loads()) >= want, REPORT_TIMEOUT + sum(waits), 0.05)
+        times = counter.loads()
+        gaps = [round(b - a, 2) for a, b in zip(times, times[1:])]
+        if len(times) < want:
+            raise ScenarioFailed(f"the program tried {host} {len(times)} times (after {gaps} s), "
+                                 f"expected {want} attempts")
+        log(f"the program tried {host} again after {gaps} s")
+        for n, (gap, wait) in enumerate(zip(gaps, waits), 1):
+            if gap < wait:
+                raise ScenarioFailed(f"attempt {n + 1} to reach {host} came {gap:g} s after the one before, "
+                                     f"expected at least {wait:g} s (attempts after {gaps} s)")
+    if not waits:
+        return Step(f"the program tries to reach {host}", action)
+    shown = ", ".join(f"{w:g} s" for w in waits)
+    return Step(f"the program tries {host} {len(waits) + 1} times, waiting at least {shown}", action)
+
+
+def expect_no_more_attempts(since_step: str, during: float, host: str = PLATFORM_HOST) -> Step:
+    """No connection to host is opened during `during` seconds from now, nor
+    since the mark `since_step` was set (mark_attempts)."""
+    def action(s: Session):
+        counter = _attempts(s, host)
+        before = s.__dict__["attempt_marks"][since_step]
+        time.sleep(during)
+        if len(counter.times) != before:
+            gaps = [round(t - counter.times[0], 2) for t in counter.times]
+            raise ScenarioFailed(f"the program tried {host} {len(counter.times) - before} times more after "
+                                 f"{since_step} (attempts at {gaps} s after the first), expected no attempt")
+    return Step(f"the program does not try {host} again", action)
+
+
+def mark_attempts(name: str, host: str = PLATFORM_HOST, settle: float = 2.0) -> Step:
+    """Waits until attempts to host have stopped for `settle` seconds, and
+    remembers how many there were under `name`."""
+    def action(s: Session):
+        counter = _attempts(s, host)
+        if not wait_until(lambda: counter.times, REPORT_TIMEOUT, 0.05):
+            raise ScenarioFailed(f"the program made no attempt to reach {host} within {REPORT_TIMEOUT:g} s")
+        wait_until(lambda: time.monotonic() - counter.times[-1] >= settle, 30, 0.1)
+        s.__dict__.setdefault("attempt_marks", {})[name] = len(counter.times)
+        log(f"{len(counter.times)} attempt(s) to reach {host} {name}")
+    return Step(f"the attempts to reach {host} are counted {name}", action)
+
+
+def expect_report_after_network_came_up(key: str, value: str, within: float) -> Step:
+    """The page reports value within `within` seconds of the default route
+    appearing."""
+    def action(s: Session):
+        came_up = s.__dict__.get("network_up_at")
+        if came_up is None:
+            raise SandboxError("the network never came up (network_comes_up)")
+        wait_until(lambda: _latest_report(s, key) == value, within - (time.monotonic() - came_up), 0.05)
+        took = time.monotonic() - came_up
+        if _latest_report(s, key) != value:
+            got = _latest_report(s, key)
+            raise ScenarioFailed(f"the page reported {key} {got!r} {took:.1f} s after the network came up, "
+                                 f"expected {value!r} within {within:g} s")
+        log(f"the page reported {key} {value!r} {took:.1f} s after the network came up")
+    return Step(f"the page reports {key} {value!r} within {within:g} s of the network coming up", action)
