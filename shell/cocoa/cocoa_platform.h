@@ -36,6 +36,7 @@ struct window_state {
   new_window_hook on_new_window;
   bool drag_drop_handler = true;
   crash_restarts restarts;  // how long a restart after a crash waits
+  NSObject* network_retry = nil;  // loads the first page again when the network comes (network.mm)
 };
 
 class cocoa_platform final : public platform {
@@ -103,6 +104,15 @@ result<> load(WKWebView* view, std::string_view href);
 void add_bridge(WKUserContentController* content, window_state& ws);
 void remove_bridge(window_state& ws);
 void add_asset_scheme(WKWebViewConfiguration* configuration, const asset_table& assets);
+
+// network.mm: the window's first page loaded again when the network comes,
+// for as long as the window has shown no page; what the view's main-frame
+// loads report.
+void watch_network(window_state& ws);
+void stop_watching_network(window_state& ws);
+void network_load_started(window_state& ws);
+void network_page_shown(window_state& ws);
+void network_load_failed(window_state& ws, NSError* error);
 
 // dialogs.mm: the user-interface delegate: new windows, file pickers, media capture.
 NSObject<WKUIDelegate>* new_ui_delegate(window_state& ws);

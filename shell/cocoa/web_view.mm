@@ -153,6 +153,25 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   }
 }
 
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (_ws && _ws->view == webView) shell::cocoa::network_load_started(*_ws);
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  (void)navigation;
+  if (_ws && _ws->view == webView) shell::cocoa::network_page_shown(*_ws);
+}
+
+// A page that fails to load shows nothing: no error page. A first page that
+// failed for the network is loaded again once the network is there.
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  (void)navigation;
+  if (_ws && _ws->view == webView) shell::cocoa::network_load_failed(*_ws, error);
+}
+
 // The web content process ended unexpectedly: show the page again, if the
 // view is still ours, at once or after the back-off of crashes in a row.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

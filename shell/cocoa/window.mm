@@ -78,6 +78,7 @@ void detach(window_state& ws) {
   [ws.window setDelegate:nil];
   [ws.view setNavigationDelegate:nil];
   [ws.view setUIDelegate:nil];
+  stop_watching_network(ws);
   remove_bridge(ws);
 }
 
@@ -123,6 +124,7 @@ result<window_id> cocoa_platform::create_window(window_spec spec) {
     return fail("failed to create webview: WebKit made no web view");
   }
   ws->view = view;
+  watch_network(*ws);
   [view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [window setContentView:view];
   [window makeFirstResponder:view];

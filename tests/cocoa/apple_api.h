@@ -167,7 +167,14 @@ enum : NSInteger { NSURLErrorFileDoesNotExist = -1100 };
 
 @interface NSError : NSObject
 + (instancetype)errorWithDomain:(NSErrorDomain)domain code:(NSInteger)code userInfo:(NSDictionary*)dict;
+@property(readonly, copy) NSErrorDomain domain;
+@property(readonly) NSInteger code;
+@property(readonly, copy) NSDictionary* userInfo;
 @end
+
+// The page a URL loading error is about, as an NSURL and as text.
+extern "C" NSString* const NSURLErrorFailingURLErrorKey TW_MACOS(10.6);
+extern "C" NSString* const NSURLErrorFailingURLStringErrorKey TW_MACOS(10.6);
 
 extern "C" SEL NSSelectorFromString(NSString* aSelectorName);
 
@@ -212,6 +219,32 @@ typedef uint64_t dispatch_time_t;
 #define DISPATCH_TIME_NOW (0ull)
 extern "C" dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) TW_MACOS(10.6);
 extern "C" void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
+
+// ---------------------------------------------------------------------------
+// Network: the path monitor says whether the system has a usable network,
+// and again whenever that changes. Its objects are Objective-C objects under
+// ARC, as libdispatch's are; the monitor is returned retained.
+
+@protocol OS_nw_path <NSObject>
+@end
+typedef NSObject<OS_nw_path>* nw_path_t;
+@protocol OS_nw_path_monitor <NSObject>
+@end
+typedef NSObject<OS_nw_path_monitor>* nw_path_monitor_t;
+typedef enum {
+  nw_path_status_invalid = 0,
+  nw_path_status_satisfied = 1,
+  nw_path_status_unsatisfied = 2,
+  nw_path_status_satisfiable = 3,
+} nw_path_status_t;
+typedef void (^nw_path_monitor_update_handler_t)(nw_path_t path);
+extern "C" __attribute__((ns_returns_retained)) nw_path_monitor_t nw_path_monitor_create(void) TW_MACOS(10.14);
+extern "C" void nw_path_monitor_set_queue(nw_path_monitor_t monitor, dispatch_queue_t queue) TW_MACOS(10.14);
+extern "C" void nw_path_monitor_set_update_handler(nw_path_monitor_t monitor,
+                                                   nw_path_monitor_update_handler_t update_handler) TW_MACOS(10.14);
+extern "C" void nw_path_monitor_start(nw_path_monitor_t monitor) TW_MACOS(10.14);
+extern "C" void nw_path_monitor_cancel(nw_path_monitor_t monitor) TW_MACOS(10.14);
+extern "C" nw_path_status_t nw_path_get_status(nw_path_t path) TW_MACOS(10.14);
 
 // ---------------------------------------------------------------------------
 // Geometry (Foundation's NSGeometry, CoreGraphics' CGGeometry)
@@ -660,6 +693,11 @@ typedef enum WKNavigationResponsePolicy WKNavigationResponsePolicy;
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler;
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation;
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation;
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error;
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView TW_MACOS(10.11);
 @end
 

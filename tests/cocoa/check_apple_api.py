@@ -8,7 +8,9 @@ superclass and protocols, categories, protocols, each method's selector,
 class or instance kind, argument and result kinds, each property's getter,
 setter and ownership, enum and option values, extern constants, C functions
 and typedefs. For WebKit, the TW_MACOS marks must agree with the releases that
-WebKit's own headers give (webkit-availability.tsv).
+WebKit's own headers give (webkit-availability.tsv). The Network framework,
+which the generated tables lack, is held against network.tsv, recorded by
+hand from the same bindings, C functions with their release marks too.
 
 Prints one line per finding and exits 1 if there is any; 0 and a summary line
 otherwise. --fault NAME checks a copy of the header with one fault of
@@ -72,6 +74,26 @@ class Tables:
         self.constants = {r["name"]: r for r in read_table(folder, "constants.tsv")}
         self.types = {r["type"]: r for r in read_table(folder, "types.tsv")}
         self.availability = {(r["owner"], r["member"]): r for r in read_table(folder, "webkit-availability.tsv")}
+        self.network_releases = {}
+        for r in read_table(folder, "network.tsv"):
+            self.add_network(r)
+
+    def add_network(self, r):
+        """A row of network.tsv, put where the generated tables would have it."""
+        name, what, framework = r["name"], r["what"], "Network"
+        if name in self.protocols or name in self.types or name in self.constants:
+            sys.exit(f"network.tsv: {name} is in the generated tables already")
+        if what == "protocol":
+            self.protocols[name] = {"protocol": name, "inherits": r["of"], "framework": framework}
+        elif what == "type":
+            self.types[name] = {"type": name, "kind": r["of"], "underlying": "-", "kindletter": r["kind"],
+                                "framework": framework}
+        elif what in ("enum", "function"):
+            self.constants[name] = {"name": name, "what": what, "type": r["of"], "kind": r["kind"],
+                                    "value": r["value"], "framework": framework}
+        else:
+            sys.exit(f"network.tsv: {name} is a {what}, which the check does not know")
+        self.network_releases[name] = r["macos_introduced"]
 
     def split(self, field):
         return set() if field == "-" else set(field.split(","))
@@ -227,6 +249,19 @@ def plain(type_name):
     t = re.sub(r"\b(const|volatile|__strong|__weak|__unsafe_unretained|__autoreleasing|_Nonnull|_Nullable)\b", "",
                type_name)
     return re.sub(r"\s+", " ", t).strip()
+
+
+def initializer_value(constant):
+    """The value clang worked out for an enum constant's initializer, which
+    may lie below an implicit conversion (a plain C enum's in C++); None
+    where the constant has no initializer."""
+    todo = list(constant.get("inner", []))
+    while todo:
+        node = todo.pop(0)
+        if "value" in node:
+            return node["value"]
+        todo = node.get("inner", []) + todo
+    return None
 
 
 def same_kinds(ours, apples):
@@ -410,8 +445,8 @@ class Check:
                 continue
             self.counted += 1
             coffset = c.get("loc", {}).get("offset", offset)
-            values = [e["value"] for e in c.get("inner", []) if "value" in e]
-            value = int(values[0]) if values else value + 1
+            written = initializer_value(c)
+            value = int(written) if written is not None else value + 1
             row = self.t.constants.get(c["name"])
             if row is None or row["what"] not in ("enum", "options", "const"):
                 self.fail(coffset, f"{c['name']} is not an enum or option value in Apple's SDK")
@@ -469,13 +504,25 @@ class Check:
         if len(params) != int(row["value"]):
             self.fail(offset, f"function {name} takes {row['value']} arguments in Apple's SDK, not {len(params)}")
             return
-        result = re.match(r"(.*?)\s*\(", node["type"]["qualType"]).group(1)
+        # clang prints a function type's attributes (a returned-retained mark) before its result.
+        qual = re.sub(r"^(?:(?:TW_MACOS\w*|__attribute__)\s*\((?:[^()]|\([^()]*\))*\)\s*)+", "",
+                      node["type"]["qualType"])
+        result = re.match(r"(.*?)\s*\(", qual).group(1)
         ours = ("".join(self.kind(p["type"]) for p in params) or "-") + ">" + \
             self.kind({"qualType": result})
         want_args, want_result = row["kind"].rstrip("+").split(">") if ">" in row["kind"] else (row["kind"], "?")
         got_args, got_result = ours.split(">")
         if not same_kinds(got_args, want_args) or not same_kinds(got_result, want_result):
             self.fail(offset, f"function {name} is {row['kind']} in Apple's SDK, not {ours}")
+        # A call newer than the deployment target must fail the syntax check as on a Mac.
+        want = self.t.network_releases.get(name) if row["framework"] == "Network" else None
+        if want:
+            introduced = self.h.availability(node)[0]
+            if introduced is None:
+                self.fail(offset, f"function {name} is unmarked, but Apple gives it macOS {want}: "
+                                  f"mark it TW_MACOS({want})")
+            elif introduced != want:
+                self.fail(offset, f"function {name} is marked macOS {introduced}, but Apple gives it macOS {want}")
 
     # -- WebKit availability ----------------------------------------------------------------------------------------
 
