@@ -102,14 +102,14 @@ SCENARIOS = [
         session_setup=[count_connection_attempts()],
         pages={"/": LOADED},
         steps=[
-            mark_attempts("before the network changes"),
+            mark_attempts("by the first load"),
             network_comes_up(),
             settle(3.0),
             network_goes_down(),
             settle(3.0),
             network_comes_up(),
             # Longer than the program's first two waits would be.
-            expect_no_more_attempts("before the network changes", during=7.0),
+            expect_no_more_attempts("by the first load", during=7.0),
             expect_blank_window(),
             expect_request_count("/", 0),
             expect_running(),

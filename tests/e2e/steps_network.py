@@ -23,7 +23,7 @@ ETH_P_ALL = 0x0003
 ETH_P_IP = 0x0800
 PACKET_OUTGOING = 4
 TCP_SYN, TCP_ACK = 0x02, 0x10
-LOAD_BURST = 1.0
+LOAD_BURST = 1.9
 
 
 def network_comes_up() -> Step:
@@ -119,16 +119,19 @@ class _ConnectionAttempts:
             if port == self.port and flags & TCP_SYN and not flags & TCP_ACK:
                 self.times.append(time.monotonic())
 
-    def loads(self) -> list[float]:
-        """When each load began to connect. WebKit opens a connection of its
-        own as a load starts (a preconnect) beside the load's, so the
-        connections of one load come together, within a second."""
-        starts: list[float] = []
+    def loads(self) -> list[tuple[float, float]]:
+        """When each load began and ended connecting. WebKit opens a
+        connection of its own (a preconnect) as a load is asked for, beside
+        the load's: a retry's come together, the first load's as far apart
+        as the web process takes to start. The program's own waits are never
+        shorter than 2 s, so connections closer than that are one load's."""
+        loads: list[tuple[float, float]] = []
         for t in list(self.times):
-            if not starts or t - last >= LOAD_BURST:
-                starts.append(t)
-            last = t
-        return starts
+            if loads and t - loads[-1][1] < LOAD_BURST:
+                loads[-1] = (loads[-1][0], t)
+            else:
+                loads.append((t, t))
+        return loads
 
     def stop(self) -> None:
         self.stopping.set()
@@ -157,10 +160,11 @@ def expect_attempts_waiting_at_least(waits: list[float], host: str = PLATFORM_HO
         counter = _attempts(s, host)
         want = len(waits) + 1
         wait_until(lambda: len(counter.loads()) >= want, REPORT_TIMEOUT + sum(waits), 0.05)
-        times = counter.loads()
-        gaps = [round(b - a, 2) for a, b in zip(times, times[1:])]
-        if len(times) < want:
-            raise ScenarioFailed(f"the program tried {host} {len(times)} times (after {gaps} s), "
+        loads = counter.loads()
+        # From the end of one load's connecting, when it failed, to the next load.
+        gaps = [round(b[0] - a[1], 2) for a, b in zip(loads, loads[1:])]
+        if len(loads) < want:
+            raise ScenarioFailed(f"the program tried {host} {len(loads)} times (after {gaps} s), "
                                  f"expected {want} attempts")
         log(f"the program tried {host} again after {gaps} s")
         for n, (gap, wait) in enumerate(zip(gaps, waits), 1):
@@ -175,15 +179,16 @@ def expect_attempts_waiting_at_least(waits: list[float], host: str = PLATFORM_HO
 
 def expect_no_more_attempts(since_step: str, during: float, host: str = PLATFORM_HOST) -> Step:
     """No connection to host is opened during `during` seconds from now, nor
-    since the mark `since_step` was set (mark_attempts)."""
+    since the mark named `since_step` was set (mark_attempts)."""
     def action(s: Session):
         counter = _attempts(s, host)
         before = s.__dict__["attempt_marks"][since_step]
         time.sleep(during)
         if len(counter.times) != before:
             gaps = [round(t - counter.times[0], 2) for t in counter.times]
-            raise ScenarioFailed(f"the program tried {host} {len(counter.times) - before} times more after "
-                                 f"{since_step} (attempts at {gaps} s after the first), expected no attempt")
+            raise ScenarioFailed(f"the program opened {len(counter.times) - before} more connections to {host} "
+                                 f"after those {since_step} (connections at {gaps} s after the first), "
+                                 "expected none")
     return Step(f"the program does not try {host} again", action)
 
 
@@ -196,8 +201,8 @@ def mark_attempts(name: str, host: str = PLATFORM_HOST, settle: float = 2.0) -> 
             raise ScenarioFailed(f"the program made no attempt to reach {host} within {REPORT_TIMEOUT:g} s")
         wait_until(lambda: time.monotonic() - counter.times[-1] >= settle, 30, 0.1)
         s.__dict__.setdefault("attempt_marks", {})[name] = len(counter.times)
-        log(f"{len(counter.times)} attempt(s) to reach {host} {name}")
-    return Step(f"the attempts to reach {host} are counted {name}", action)
+        log(f"{len(counter.times)} connection(s) to {host} {name}")
+    return Step(f"the connections to {host} are counted {name}", action)
 
 
 def expect_report_after_network_came_up(key: str, value: str, within: float) -> Step:
@@ -209,9 +214,10 @@ def expect_report_after_network_came_up(key: str, value: str, within: float) -> 
             raise SandboxError("the network never came up (network_comes_up)")
         wait_until(lambda: _latest_report(s, key) == value, within - (time.monotonic() - came_up), 0.05)
         took = time.monotonic() - came_up
-        if _latest_report(s, key) != value:
-            got = _latest_report(s, key)
-            raise ScenarioFailed(f"the page reported {key} {got!r} {took:.1f} s after the network came up, "
-                                 f"expected {value!r} within {within:g} s")
+        got = _latest_report(s, key)
+        if got != value:
+            said = f"no {key}" if got is None else f"{key} {got!r}"
+            raise ScenarioFailed(f"the page reported {said} {took:.1f} s after the network came up, "
+                                 f"expected {key} {value!r} within {within:g} s")
         log(f"the page reported {key} {value!r} {took:.1f} s after the network came up")
     return Step(f"the page reports {key} {value!r} within {within:g} s of the network coming up", action)
