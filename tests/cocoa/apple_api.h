@@ -5,7 +5,8 @@
 // add it here as Apple declares it (class, category or protocol, kinds,
 // ownership); check_apple_api.py holds every declaration against tables
 // generated from Apple's SDK headers (apple-api/) and fails on any that the
-// SDK does not have as written.
+// SDK does not have as written; the Network framework's against rows recorded
+// by hand from the same bindings (apple-api/network.tsv).
 //
 // WebKit declarations carry the marks of WebKit's own headers (TW_MACOS):
 // the same release where WebKit marks the declaration itself, none where it
