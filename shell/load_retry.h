@@ -3,10 +3,11 @@
 // shell loads that page again once the network is there. The system's word
 // that the network has come up loads it at once (though never within 2 s of
 // the last failure); a timer that waits longer each time (2 s, 4 s, 8 s, ...
-// up to a minute) covers networks the system says nothing about. Only failures of the network count: a TLS failure, a
-// certificate the system does not trust or a navigation the shell refused
-// would fail the same way again, and loading them again and again would only
-// hide the fault or hammer the server. Once a page has been shown, nothing
+// up to a minute) covers networks the system says nothing about. Only
+// failures of the network count: a TLS failure, a certificate the system does
+// not trust or a navigation the shell refused would fail the same way again,
+// and loading them again and again would only hide the fault or hammer the
+// server. Once a page has been shown, nothing
 // is loaded again by this: the page may hold what the user is writing, and
 // copes with the network coming and going by its own online and offline
 // events. Nothing is shown or written about any of it.
