@@ -53,6 +53,8 @@ void gtk_platform::release() {
   for (GtkWindow* window : open) gtk_window_destroy(window);
   windows_.clear();
   session_.reset();
+  if (rest_check_) g_source_remove(rest_check_);
+  rest_check_ = 0;
 }
 
 namespace {

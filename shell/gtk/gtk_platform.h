@@ -16,6 +16,7 @@
 #include "shell/accessibility.h"
 #include "shell/app_state.h"
 #include "shell/gtk/gobject_ptr.h"
+#include "shell/heap.h"
 #include "shell/load_retry.h"
 #include "shell/web_view_policy.h"
 
@@ -40,6 +41,7 @@ struct window_state {
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   rgba_image icon;
+  gobject_ptr<GdkFrameClock> frame_clock;  // the window's, held until its state goes, so its signal can be disconnected
   // Set while a new-window decision that the hook allowed turns into WebKit's
   // "create": the hook has answered for it already.
   bool new_window_allowed = false;
@@ -69,6 +71,10 @@ public:
   // menu.cpp: what a menu item's action does, by its portable name.
   void perform(std::string_view action);
 
+  // heap.cpp: a window showed a frame; what drawing left in the heap goes
+  // back once the windows have drawn nothing for a while.
+  void window_drew();
+
   // Ends the loop's work: windows, web views and the network session go,
   // so WebKit's processes can write out what they hold.
   void release();
@@ -87,12 +93,15 @@ private:
   bool releasing_ = false;
   std::optional<about_details> about_;  // the About item's, once the menu is installed
   GtkWindow* about_window_ = nullptr;   // weak: owned by GTK's toplevel list
+  drawing_rest rest_;
+  guint rest_check_ = 0;  // the source that looks at the rest next, while one waits
 
   void end_loop();
   // The window that menu actions act on: the focused one of the application.
   GtkWindow* active_window() const;
   window_state* shell_window(GtkWindow* window) const;
   void show_about();
+  void check_rest_in(std::chrono::milliseconds wait);
 };
 
 // web_view.cpp: a web view configured as the shell's, with the window's

@@ -72,6 +72,8 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   ws->owner->window_destroyed(*ws);
 }
 
+void on_after_paint(GdkFrameClock*, gpointer data) { static_cast<window_state*>(data)->owner->window_drew(); }
+
 int logical(double units) { return static_cast<int>(units + 0.5); }
 
 }  // namespace
@@ -127,6 +129,10 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   // is made when the window is realized.
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_widget_realize(window);
+  if (GdkFrameClock* clock = gtk_widget_get_frame_clock(window)) {
+    ws->frame_clock.reset(GDK_FRAME_CLOCK(g_object_ref(clock)));
+    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), raw);
+  }
   name_window_parts(ws->window, view, accessible_names_for(config()));
   int width = logical(spec.content_size.width);
   gtk_window_set_default_size(ws->window, width, logical(spec.content_size.height) + menu_bar_height(ws->window, width));
@@ -156,6 +162,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   stop_watching_network(ws);
   g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);
   if (ws.content) g_signal_handlers_disconnect_by_data(ws.content.get(), &ws);
+  if (ws.frame_clock) g_signal_handlers_disconnect_by_data(ws.frame_clock.get(), &ws);
   auto exit_code = state_.window_destroyed(id);
   windows_.erase(id);
   if (exit_code && !releasing_) end_loop();
