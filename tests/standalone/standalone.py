@@ -134,7 +134,8 @@ def copy(args):
             ["cmake", "-S", source, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
              "-DTARNWICKET_WERROR=ON", "-DTARNWICKET_BENCH=OFF"],
             ["cmake", "--build", build, "--target", *args.targets],
-            ["ctest", "--test-dir", build, "--output-on-failure", "--no-tests=error", "-j2", "-R", args.tests],
+            ["ctest", "--test-dir", build, "--output-on-failure", "--no-tests=error", "-j2", "-R", args.tests,
+             *(["-E", args.exclude] if args.exclude else [])],
         ]
         for step in steps:
             print("$", " ".join(step), flush=True)
@@ -156,6 +157,7 @@ def main():
     c.add_argument("source")
     c.add_argument("--targets", nargs="+", required=True)
     c.add_argument("--tests", required=True, help="the CTest name pattern to run in the copy")
+    c.add_argument("--exclude", help="a CTest name pattern of those tests to leave out")
     args = parser.parse_args()
     return paths(args) if args.command == "paths" else copy(args)
 
