@@ -1,7 +1,8 @@
 #include "shell/load_retry.h"
 
-#include <algorithm>
 #include <utility>
+
+#include "shell/backoff.h"
 
 namespace shell {
 namespace {
@@ -165,9 +166,7 @@ std::optional<std::chrono::milliseconds> load_retry::load_failed(load_failure fa
   url_ = url;
   failed_at_ = now;
   ++failures_in_a_row_;
-  std::chrono::milliseconds wait = first_wait;
-  for (int n = 1; n < failures_in_a_row_ && wait < longest_wait; ++n) wait *= 2;
-  return std::min(wait, longest_wait);
+  return doubling_wait(first_wait, longest_wait, failures_in_a_row_);
 }
 
 std::optional<std::chrono::milliseconds> load_retry::network_changed(bool available, clock::time_point now) {

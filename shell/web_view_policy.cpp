@@ -1,6 +1,7 @@
 #include "shell/web_view_policy.h"
 
 #include "shell/ascii.h"
+#include "shell/backoff.h"
 #include "shell/page_script.h"
 
 #include <algorithm>
@@ -46,12 +47,9 @@ response_answer decide_response(const frame_response& response, const engine_tra
 std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
   if (in_a_row_ == 0 || now - reloaded_at_ >= stays_up) in_a_row_ = 0;
   ++in_a_row_;
-  std::chrono::milliseconds wait{0};
-  if (in_a_row_ > 1) {
-    wait = first_wait;
-    for (int n = 2; n < in_a_row_ && wait < longest_wait; ++n) wait *= 2;
-    wait = std::min(wait, longest_wait);
-  }
+  // The first crash reloads at once; the waits start with the second.
+  std::chrono::milliseconds wait = in_a_row_ > 1 ? doubling_wait(first_wait, longest_wait, in_a_row_ - 1)
+                                                 : std::chrono::milliseconds{0};
   reloaded_at_ = now + wait;
   return wait;
 }
