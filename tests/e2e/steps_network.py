@@ -23,6 +23,8 @@ ETH_P_ALL = 0x0003
 ETH_P_IP = 0x0800
 PACKET_OUTGOING = 4
 TCP_SYN, TCP_ACK = 0x02, 0x10
+# Linux's socket option (and control message) for a packet's arrival time in ns.
+SO_TIMESTAMPNS = 35
 LOAD_BURST = 1.9
 
 
@@ -87,14 +89,20 @@ def platform_answers() -> Step:
 class _ConnectionAttempts:
     """Every TCP connection the program opens to address:443, seen as its
     first packet (SYN) on loopback through a packet socket, whether anything
-    listens there or not."""
+    listens there or not. Each is timed by the kernel as it passed, not as
+    this thread came to read it, which may be a good while later on a busy
+    machine: gaps between attempts are the program's own."""
 
     def __init__(self, address: str, port: int = 443) -> None:
         self.address, self.port = socket.inet_aton(address), port
         self.times: list[float] = []
         self.sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(ETH_P_ALL))
         self.sock.bind(("lo", 0))
+        self.sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
         self.sock.settimeout(0.1)
+        # The kernel's times are of the real-time clock; the steps compare
+        # with the monotonic one.
+        self.to_monotonic = time.monotonic() - time.time()
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self._read, name=f"attempts to {address}", daemon=True)
         self.thread.start()
@@ -102,7 +110,7 @@ class _ConnectionAttempts:
     def _read(self) -> None:
         while not self.stopping.is_set():
             try:
-                frame, where = self.sock.recvfrom(65535)
+                frame, ancillary, _, where = self.sock.recvmsg(65535, socket.CMSG_SPACE(16))
             except OSError:
                 continue
             # Loopback hands each packet over twice, going out and coming in.
@@ -117,7 +125,14 @@ class _ConnectionAttempts:
             segment = packet[header:]
             port, flags = struct.unpack("!H", segment[2:4])[0], segment[13]
             if port == self.port and flags & TCP_SYN and not flags & TCP_ACK:
-                self.times.append(time.monotonic())
+                self.times.append(self._arrival(ancillary))
+
+    def _arrival(self, ancillary: list[tuple[int, int, bytes]]) -> float:
+        for level, kind, data in ancillary:
+            if level == socket.SOL_SOCKET and kind == SO_TIMESTAMPNS and len(data) >= 16:
+                seconds, nanoseconds = struct.unpack("qq", data[:16])
+                return seconds + nanoseconds / 1e9 + self.to_monotonic
+        raise SandboxError("the kernel gave a packet without its arrival time")
 
     def loads(self) -> list[tuple[float, float]]:
         """When each load began and ended connecting. WebKit opens a
@@ -161,8 +176,11 @@ def expect_attempts_waiting_at_least(waits: list[float], host: str = PLATFORM_HO
         want = len(waits) + 1
         wait_until(lambda: len(counter.loads()) >= want, REPORT_TIMEOUT + sum(waits), 0.05)
         loads = counter.loads()
-        # From the end of one load's connecting, when it failed, to the next load.
-        gaps = [round(b[0] - a[1], 2) for a, b in zip(loads, loads[1:])]
+        # From the start of one load to the start of the next: the load failed
+        # after it started, and the wait runs from the failure. (Not from its
+        # last connection: WebKit's own second connection may set out after
+        # the load's first one has already failed.)
+        gaps = [round(b[0] - a[0], 2) for a, b in zip(loads, loads[1:])]
         if len(loads) < want:
             raise ScenarioFailed(f"the program tried {host} {len(loads)} times (after {gaps} s), "
                                  f"expected {want} attempts")
