@@ -276,9 +276,16 @@ WebKitNetworkSession* gtk_platform::network_session() {
     // There is no download handler: nothing is ever saved to disk. WebKitGTK's
     // navigation actions do not tell that they end in a download (a link with
     // `download` on the page's own origin), so such a download is stopped as
-    // it starts, before any destination is chosen.
+    // it starts, before any destination is chosen. Should WebKit ask where to
+    // save it before the cancel has reached it, the answer is taken and none
+    // is ever given, so that its default (the Downloads folder) never applies.
     g_signal_connect(session_.get(), "download-started",
                      G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+                       g_signal_connect(download, "decide-destination",
+                                        G_CALLBACK(+[](WebKitDownload*, const char*, gpointer) -> gboolean {
+                                          return TRUE;
+                                        }),
+                                        nullptr);
                        webkit_download_cancel(download);
                      }),
                      nullptr);
