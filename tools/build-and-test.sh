@@ -3,7 +3,7 @@
 # suite (Debian 12, the portable tests also built with libc++), then the same
 # tree built and tested in a Debian 13 root (tools/debian13-suite.sh, which
 # needs root). Both run even when the first fails; the command fails when
-# either does.
+# either does, and ends by saying why each failed test failed.
 #
 #   tools/build-and-test.sh               both suites
 #   tools/build-and-test.sh --host-only   this machine's suite alone
@@ -29,6 +29,7 @@ host_suite() {
   return "$status"
 }
 
+started=$(date +%s)
 host=0
 host_suite || host=$?
 if $host_only; then exit "$host"; fi
@@ -36,6 +37,15 @@ if $host_only; then exit "$host"; fi
 echo "---- Debian 13 suite (tools/debian13-suite.sh) ----"
 debian13=0
 tools/debian13-suite.sh || debian13=$?
+
+# Why each failed test failed, from the logs this run wrote.
+for build in build/ci build/libcxx build/debian13; do
+  log="$build/Testing/Temporary/LastTest.log"
+  if [[ -f "$log" && $(stat -c %Y "$log") -ge $started ]] && grep -q '^Test Failed\.' "$log"; then
+    echo "---- failed in $build ----"
+    tools/failed-tests.sh "$build"
+  fi
+done
 
 echo "host suite (Debian 12): $( ((host == 0)) && echo passed || echo "failed (exit $host)");" \
   "Debian 13 suite: $( ((debian13 == 0)) && echo passed || echo "failed (exit $debian13)")"
