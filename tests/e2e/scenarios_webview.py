@@ -430,7 +430,7 @@ SCENARIOS = [
             click(400, 200),
             expect_window_count(2),
             settle(1.0),
-            choose_file_in_dialog("upload.txt"),
+            choose_file_in_dialog("upload.txt", opened_by=(400, 200)),
             expect_report("chosen", "upload.txt: platform upload 42"),
             expect_window_count(1),
         ]),

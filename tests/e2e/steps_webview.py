@@ -8,7 +8,7 @@ import signal
 import subprocess
 import time
 
-from harness import (log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session, Step,
+from harness import (click, log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session, Step,
                      _latest_report, _process_table, tool, wait_until)
 
 
@@ -161,29 +161,39 @@ def create_file(relative: str, content: str) -> Step:
     return Step(f"the user has a file {relative}", action)
 
 
-def choose_file_in_dialog(relative: str) -> Step:
+def choose_file_in_dialog(relative: str, opened_by: tuple[int, int]) -> Step:
     """In the open file chooser, the user types the file's full path (it is
     under the program's home) and confirms. GTK 4.8's chooser takes the typed
     path at the first Return; GTK 4.18's selects the file with it and opens it
-    at the second, which the user then presses. A chooser that is shown but
-    does not yet take keys (a busy machine) gets the path typed again."""
+    at the second, which the user then presses. A chooser that has not taken
+    the path (on a busy machine it may take keys before it is ready for them)
+    is cancelled and opened again with a click at `opened_by`: typing into it
+    once more would add to what it made of the first try."""
     def action(s: Session):
         x_ = tool("xdotool")
         windows = len(s.display.client_windows())
         closed = lambda: len(s.display.client_windows()) < windows
-        for _ in range(3):
+        for attempt in range(1, 4):
             s.display.x(x_, "key", "--clearmodifiers", "ctrl+l")
-            time.sleep(0.3)
-            # Whatever an earlier try left in the location field is replaced.
+            time.sleep(0.5)
             s.display.x(x_, "key", "--clearmodifiers", "ctrl+a")
             s.display.x(x_, "type", "--delay", "10", os.path.join(s.home, relative))
             time.sleep(0.5)
-            s.display.x(x_, "key", "--clearmodifiers", "Return")
-            if wait_until(closed, 2.0, 0.2):
-                return
-            s.display.x(x_, "key", "--clearmodifiers", "Return")
-            if wait_until(closed, 2.0, 0.2):
-                return
+            for _ in range(2):
+                s.display.x(x_, "key", "--clearmodifiers", "Return")
+                if wait_until(closed, 3.0, 0.2):
+                    return
+            if attempt == 3:
+                break
+            log(f"the chooser did not take the path at try {attempt}: it is cancelled and opened again")
+            s.display.x(x_, "key", "--clearmodifiers", "Escape")
+            if not wait_until(closed, 5.0, 0.2):
+                raise ScenarioFailed("the file chooser did not close when cancelled")
+            click(*opened_by).action(s)
+            if not wait_until(lambda: len(s.display.client_windows()) >= windows, 10.0, 0.2):
+                raise ScenarioFailed("the file chooser did not open again")
+            time.sleep(1.0)
+        raise ScenarioFailed(f"the file chooser did not take {relative} in 3 tries")
     return Step(f"the user chooses {relative} in the file chooser", action)
 
 
