@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "shell/gtk/gtk_platform.h"
+#include "shell/gtk/render_path.h"
 #include "shell/gtk/x11.h"
-#include "shell/render_path.h"
 #include "shell/startup_trace.h"
 
 namespace shell::gtk {
@@ -93,10 +93,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
   g_set_application_name(state->config.app.product_name.c_str());
   // Set while this is the only thread (setenv is not safe beside readers of
   // the environment), and before GTK and WebKit read them.
-  gl_report report = read_gl_report();
-  report.gtk_major = gtk_get_major_version();
-  report.gtk_minor = gtk_get_minor_version();
-  for (const auto& [name, value] : choose_render_path(report).environment)
+  for (const auto& [name, value] : gtk::render_path_here().environment)
     g_setenv(name.c_str(), value.c_str(), FALSE);
   trace_startup("render path chosen");
   if (!gtk_init_check()) return fail("cannot open a display");
