@@ -228,8 +228,9 @@ def run_inside(programs: list[tuple[str, str]], rounds: int, outdir: str, show_t
         if SETTINGS_PORTALS[portal] is not False:
             steps_appearance.settings_portal(SETTINGS_PORTALS[portal]).action(session)
         pin = spki_hash(os.path.join(outdir, "tls", "server.crt"))
-        floor_env = render_environment(session, render_helper) if FLOOR in dict(programs) else {}
+        floor_env = {}
         if FLOOR in dict(programs):
+            floor_env = render_environment(session, render_helper)
             print(f"the floor draws as the program would here: "
                   f"{' '.join(f'{k}={v}' for k, v in floor_env.items()) or 'the toolkit defaults'}",
                   flush=True)
