@@ -14,7 +14,9 @@ namespace shell {
 
 // The signals by which the system or a user asks the application to end
 // (log-out, shut-down, kill, a terminal's interrupt or hang-up): each ends it
-// at once with status 0, as the Quit command does.
+// at once with status 0, as the Quit command does. These are the signals the
+// shell takes over; a program the application starts gets their default
+// actions back.
 inline constexpr int quit_signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // A one-shot answer to a request: a listener may send a veto while the

@@ -1,5 +1,6 @@
 #include "src/browser_handoff.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "shell/fatal.h"
+#include "shell/lifecycle.h"
 
 extern char** environ;
 
@@ -31,11 +33,38 @@ bool handoff_repeats::opens(std::string_view href, clock::time_point now) {
   return true;
 }
 
+namespace {
+
+// The opener is a program of its own and starts as any program does: with
+// the default action for each signal the shell took over (an ignored signal
+// stays ignored across exec, and the macOS shell ignores the quit signals to
+// take them in its event loop) and with no signal blocked. An error number,
+// or 0.
+int start_as_a_program(posix_spawnattr_t& attributes) {
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int number : shell::quit_signals) sigaddset(&defaults, number);
+  sigemptyset(&none);
+  if (int rc = posix_spawnattr_setsigdefault(&attributes, &defaults); rc != 0) return rc;
+  if (int rc = posix_spawnattr_setsigmask(&attributes, &none); rc != 0) return rc;
+  return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+}  // namespace
+
 void run_url_opener(const char* opener, const url::url_record& u) {
   std::string argument(u.href());
   char* argv[] = {const_cast<char*>(opener), argument.data(), nullptr};
+  posix_spawnattr_t attributes;
+  if (int rc = posix_spawnattr_init(&attributes); rc != 0) {
+    report_failure(rc);
+    return;
+  }
   pid_t pid = 0;
-  if (int rc = posix_spawn(&pid, opener, nullptr, nullptr, argv, environ); rc != 0) {
+  int rc = start_as_a_program(attributes);
+  if (rc == 0) rc = posix_spawn(&pid, opener, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) {
     report_failure(rc);
     return;
   }

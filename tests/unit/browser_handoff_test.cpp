@@ -1,13 +1,20 @@
 #include "src/browser_handoff.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+
+#include "shell/lifecycle.h"
 
 namespace {
 
@@ -80,6 +87,48 @@ TEST(UrlOpener, AnOpenerThatCannotStartGivesExactlyOneLine) {
     run_url_opener(c.path.c_str(), parsed("https://app.tarnwicket.pro/"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.path;
   }
+}
+
+// The shell ignores or handles the quit signals, and a thread may block
+// signals: an ignored signal outlives exec, and so does the mask. The opener
+// must start as any program does.
+TEST(UrlOpener, StartsWithDefaultSignalActionsAndNothingBlocked) {
+  fake_opener opener(0);
+  // What the opener's own process says of its signals, read before it does
+  // anything else. (Not a shell: dash unblocks every signal as it starts.)
+  fs::path status = opener.dir / "status";
+  std::ofstream(opener.script) << "#!/usr/bin/python3\nimport shutil\nshutil.copy('/proc/self/status', '"
+                               << status.string() << "')\n";
+  fs::permissions(opener.script, fs::perms::owner_all);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction before[std::size(shell::quit_signals)] = {};
+  for (std::size_t i = 0; i < std::size(shell::quit_signals); ++i)
+    sigaction(shell::quit_signals[i], &ignore, &before[i]);
+  sigset_t blocked, mask_before;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  sigaddset(&blocked, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &blocked, &mask_before);
+
+  run_url_opener(opener.script.c_str(), parsed("https://app.tarnwicket.pro/"));
+
+  pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+  for (std::size_t i = 0; i < std::size(shell::quit_signals); ++i)
+    sigaction(shell::quit_signals[i], &before[i], nullptr);
+
+  std::ifstream in(status);
+  std::string line;
+  std::map<std::string, unsigned long long> masks;
+  while (std::getline(in, line))
+    if (line.starts_with("SigBlk:") || line.starts_with("SigIgn:"))
+      masks[line.substr(0, 6)] = std::stoull(line.substr(7), nullptr, 16);
+  ASSERT_EQ(masks.size(), 2U) << "the opener did not run";
+  EXPECT_EQ(masks["SigBlk"], 0U) << "the opener started with signals blocked";
+  for (int number : shell::quit_signals)
+    EXPECT_EQ(masks["SigIgn"] & (1ULL << (number - 1)), 0U) << "the opener started ignoring " << strsignal(number);
 }
 
 }  // namespace
