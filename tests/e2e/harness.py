@@ -135,7 +135,7 @@ def wait_until(predicate: Callable[[], Any], timeout: float, interval: float = 0
 
 REPORT_SCRIPT = """
 function report(key, value) {
-  return fetch('/report?' + new URLSearchParams([[key, String(value)]]), {cache: 'no-store'});
+  return fetch('/report?' + new URLSearchParams([[key, String(value)]]), {cache: 'no-store', keepalive: true});
 }
 """
 
