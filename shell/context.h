@@ -2,6 +2,7 @@
 // It is built once, before the event loop starts, and only read afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -60,6 +61,11 @@ struct rgba_image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::span<const std::uint8_t> rgba;
+
+  std::size_t stride() const { return std::size_t{width} * 4; }
+  // At least one pixel, and exactly the bytes its size calls for: what a
+  // window or About icon is made from. Any other is left out.
+  bool drawable() const { return width > 0 && height > 0 && rgba.size() == stride() * height; }
 };
 
 // Files a page may load from the shell's own scheme; content hashes for its CSP.

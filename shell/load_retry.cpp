@@ -145,7 +145,8 @@ load_failure classify_load_failure(const engine_error& error) {
   return load_failure::other;
 }
 
-void load_retry::load_started() {
+void load_retry::load_started(std::string_view url) {
+  started_url_ = url;
   if (phase_ != phase::shown) phase_ = phase::loading;
 }
 
@@ -157,6 +158,7 @@ std::optional<std::chrono::milliseconds> load_retry::load_failed(load_failure fa
   // A load that was stopped, or that another replaced, leaves the decision
   // to whatever stopped it.
   if (failure == load_failure::cancelled) return std::nullopt;
+  if (url.empty()) url = started_url_;
   if (!is_network_failure(failure) || url.empty()) {
     phase_ = phase::idle;
     url_.clear();

@@ -56,14 +56,15 @@ public:
   static constexpr std::chrono::milliseconds first_wait{2000};
   static constexpr std::chrono::milliseconds longest_wait{60000};
 
-  // A main-frame load has begun, whoever asked for it: a retry that was
-  // waiting is dropped, and that load's own outcome decides what follows.
-  void load_started();
+  // A main-frame load of `url` has begun, whoever asked for it: a retry that
+  // was waiting is dropped, and that load's own outcome decides what follows.
+  void load_started(std::string_view url = {});
   // A page has been shown (committed) in the main frame, an error page of
   // the server's as much as any: nothing is loaded again from now on.
   void page_shown();
   // The main frame's load of `url` failed: how long to wait before loading
-  // it again, or nothing when it is not to be loaded again.
+  // it again, or nothing when it is not to be loaded again. An error that
+  // names no URL (empty) is taken for the load that began last.
   std::optional<std::chrono::milliseconds> load_failed(load_failure failure, std::string_view url,
                                                        clock::time_point now);
   // The system reports the network available or not: how long to wait
@@ -77,6 +78,7 @@ private:
   enum class phase { idle, loading, waiting, shown };
   phase phase_ = phase::loading;  // the window's first load is under way from the start
   std::string url_;                 // the page to load again, while waiting
+  std::string started_url_;         // the page of the load that began last
   int failures_in_a_row_ = 0;       // since the last report of an available network
   clock::time_point failed_at_{};   // the last failure of the network's
 };

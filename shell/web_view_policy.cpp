@@ -1,7 +1,6 @@
 #include "shell/web_view_policy.h"
 
 #include "shell/ascii.h"
-#include "shell/backoff.h"
 #include "shell/page_script.h"
 
 #include <algorithm>
@@ -44,14 +43,15 @@ response_answer decide_response(const frame_response& response, const engine_tra
   return response_answer::load;
 }
 
-std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
-  if (in_a_row_ == 0 || now - reloaded_at_ >= stays_up) in_a_row_ = 0;
-  ++in_a_row_;
-  // The first crash reloads at once; the waits start with the second.
-  std::chrono::milliseconds wait = in_a_row_ > 1 ? doubling_wait(first_wait, longest_wait, in_a_row_ - 1)
-                                                 : std::chrono::milliseconds{0};
-  reloaded_at_ = now + wait;
-  return wait;
+std::optional<logical_position> page_point(logical_position in_view, const view_geometry& view) {
+  double from_top = view.flipped ? in_view.y : view.height - in_view.y;
+  if (from_top < view.top_inset || from_top > view.height) return std::nullopt;
+  return logical_position{in_view.x, from_top - view.top_inset};
+}
+
+double top_inset_above(const logical_rect& view_bounds, const logical_rect& layout, bool flipped) {
+  double above = flipped ? layout.y - view_bounds.y : (view_bounds.y + view_bounds.height) - (layout.y + layout.height);
+  return std::clamp(above, 0.0, view_bounds.height);
 }
 
 int dom_button(extra_mouse_button button) { return button == extra_mouse_button::back ? 3 : 4; }

@@ -4,10 +4,11 @@
 // translates each request into these values and carries out the answer.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/window_geometry.h"
 
 namespace shell {
 
@@ -79,27 +80,6 @@ response_answer decide_response(const frame_response& response, const engine_tra
 // The types that WebKit shows with its PDF viewer (compared ignoring ASCII case).
 bool is_pdf_mime_type(std::string_view mime_type);
 
-// When the web content process ends unexpectedly, the shell reloads the page.
-// A page that ends its own process as it loads would be reloaded in a hot
-// loop, so crashes in a row back off: the first reloads at once, each further
-// one waits twice as long as the one before (1 s, 2 s, 4 s, ... up to a
-// minute), and a page that stays up for half a minute after its reload starts
-// the count afresh. One per web view, on the main thread.
-class crash_restarts {
-public:
-  using clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds first_wait{1000};
-  static constexpr std::chrono::milliseconds longest_wait{60000};
-  static constexpr std::chrono::milliseconds stays_up{30000};
-
-  // How long to wait before reloading after a crash at `now`.
-  std::chrono::milliseconds after_crash(clock::time_point now);
-
-private:
-  int in_a_row_ = 0;
-  clock::time_point reloaded_at_{};  // when the last reload was (or is to be) made
-};
-
 // The back and forward buttons of a mouse.
 enum class extra_mouse_button { back, forward };
 
@@ -109,13 +89,34 @@ int dom_button(extra_mouse_button button);
 struct pointer_event {
   extra_mouse_button button = extra_mouse_button::back;
   bool press = true;  // press (mousedown) or release (mouseup)
-  double x = 0;       // in the view, in logical units
+  double x = 0;       // on the page (page_point), in logical units
   double y = 0;
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
   bool meta = false;
 };
+
+// A web view as a pointer's position is read against it: its height, whether
+// its y counts down from its top (flipped) or up from its bottom, and the
+// inset the engine keeps at its top, above the page. WebKit on macOS puts the
+// page below a title bar that the view extends under; elsewhere there is none.
+struct view_geometry {
+  double height = 0;
+  bool flipped = true;
+  double top_inset = 0;
+};
+
+// Where a point in the view lies on the page, counted from the page's top
+// left as a page's mouse events count; nothing when the point lies in the
+// inset above the page, or below the view.
+std::optional<logical_position> page_point(logical_position in_view, const view_geometry& view);
+
+// The inset above the page when the engine keeps the page inside `layout`
+// (the part of the window no title bar covers), both in the view's own
+// coordinates: the part of the view above the layout's top edge, from none
+// to the whole view.
+double top_inset_above(const logical_rect& view_bounds, const logical_rect& layout, bool flipped);
 
 // A script that dispatches the event's synthetic mousedown or mouseup to the
 // element under the pointer (the document element when there is none) and

@@ -8,8 +8,7 @@ namespace {
 
 // The stored pixels are straight (not premultiplied) RGBA, rows from the top.
 NSImage* image_of(const shell::rgba_image& icon) {
-  std::size_t stride = std::size_t{icon.width} * 4;
-  if (icon.width == 0 || icon.rgba.size() != stride * icon.height) return nil;
+  if (!icon.drawable()) return nil;
   NSBitmapImageRep* pixels = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
                                                                      pixelsWide:static_cast<NSInteger>(icon.width)
                                                                      pixelsHigh:static_cast<NSInteger>(icon.height)
@@ -19,7 +18,7 @@ NSImage* image_of(const shell::rgba_image& icon) {
                                                                        isPlanar:NO
                                                                  colorSpaceName:NSDeviceRGBColorSpace
                                                                    bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                                                                    bytesPerRow:static_cast<NSInteger>(stride)
+                                                                    bytesPerRow:static_cast<NSInteger>(icon.stride())
                                                                    bitsPerPixel:32];
   if (!pixels || ![pixels bitmapData]) return nil;
   std::memcpy([pixels bitmapData], icon.rgba.data(), icon.rgba.size());

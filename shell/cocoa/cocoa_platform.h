@@ -6,6 +6,7 @@
 #import <Cocoa/Cocoa.h>
 #import <WebKit/WebKit.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "shell/app_state.h"
+#include "shell/content_restart.h"
 #include "shell/web_view_policy.h"
 
 namespace shell::cocoa {
@@ -35,7 +37,8 @@ struct window_state {
   navigation_hook on_navigation;
   new_window_hook on_new_window;
   bool drag_drop_handler = true;
-  crash_restarts restarts;  // how long a restart after a crash waits
+  content_restart restart;    // whether, when and how the view is shown again after its process ends
+  NSTimer* restart_timer = nil;  // the restart's wait, while one waits
   NSObject* network_retry = nil;  // loads the first page again when the network comes (network.mm)
 };
 
@@ -88,6 +91,20 @@ inline std::string str(NSString* text) {
   return utf8 ? std::string(utf8) : std::string();
 }
 
+// Runs `then` once `wait` is over, on the main run loop in all its common
+// modes, so that a modal panel or a menu being tracked does not hold it up.
+// Invalidating the timer drops it.
+inline NSTimer* run_after(std::chrono::milliseconds wait, void (^then)(void)) {
+  NSTimer* timer = [NSTimer timerWithTimeInterval:std::chrono::duration<double>(wait).count()
+                                          repeats:NO
+                                            block:^(NSTimer* fired) {
+                                              (void)fired;
+                                              then();
+                                            }];
+  [[NSRunLoop mainRunLoop] addTimer:timer forMode:NSRunLoopCommonModes];
+  return timer;
+}
+
 // window.mm: the delegate that turns AppKit's close into the shell's close request.
 NSObject<NSWindowDelegate>* new_window_delegate(window_state& ws);
 // Drops the window's delegates and bridge, so none of its callbacks reaches `ws` again.
@@ -110,7 +127,7 @@ void add_asset_scheme(WKWebViewConfiguration* configuration, const asset_table& 
 // loads report.
 void watch_network(window_state& ws);
 void stop_watching_network(window_state& ws);
-void network_load_started(window_state& ws);
+void network_load_started(window_state& ws, std::string_view url);
 void network_page_shown(window_state& ws);
 void network_load_failed(window_state& ws, NSError* error);
 

@@ -9,7 +9,7 @@
 
 @interface TWNetworkRetry : NSObject
 - (instancetype)initWithView:(WKWebView*)view;
-- (void)loadStarted;
+- (void)loadStarted:(std::string_view)url;
 - (void)pageShown;
 - (void)loadFailed:(NSError*)error;
 - (void)stop;
@@ -19,9 +19,7 @@
   __weak WKWebView* _view;
   shell::load_retry _retry;
   nw_path_monitor_t _monitor;
-  // Only the latest wait asked for loads: an earlier one that comes due
-  // finds its number outdated.
-  NSUInteger _wait_number;
+  NSTimer* _timer;  // the wait asked for last, while it waits
 }
 
 - (instancetype)initWithView:(WKWebView*)view {
@@ -44,8 +42,8 @@
   [self loadAfter:_retry.network_changed(available == YES, shell::load_retry::clock::now())];
 }
 
-- (void)loadStarted {
-  _retry.load_started();
+- (void)loadStarted:(std::string_view)url {
+  _retry.load_started(url);
 }
 
 - (void)pageShown {
@@ -56,30 +54,31 @@
   std::string domain = shell::cocoa::str([error domain]);
   shell::load_failure failure =
       shell::classify_load_failure({.domain = domain, .code = static_cast<long>([error code])});
-  // The page that failed, as Foundation's error names it; the view's own URL otherwise.
+  // The page that failed, as Foundation's error names it, in either of its
+  // two keys; an error that names none is the load that began last.
   NSDictionary* info = [error userInfo];
   id failing = [info objectForKey:NSURLErrorFailingURLErrorKey];
   NSString* href = [failing isKindOfClass:[NSURL class]] ? [(NSURL*)failing absoluteString] : nil;
   if (!href) {
     id text = [info objectForKey:NSURLErrorFailingURLStringErrorKey];
-    href = [text isKindOfClass:[NSString class]] ? (NSString*)text : [[_view URL] absoluteString];
+    href = [text isKindOfClass:[NSString class]] ? (NSString*)text : nil;
   }
   std::string url = href ? shell::cocoa::str(href) : std::string();
   [self loadAfter:_retry.load_failed(failure, url, shell::load_retry::clock::now())];
 }
 
+// A wait replaces the one asked for before it.
 - (void)loadAfter:(std::optional<std::chrono::milliseconds>)wait {
   if (!wait) return;
-  NSUInteger number = ++_wait_number;
+  [_timer invalidate];
   __weak TWNetworkRetry* weak_self = self;
-  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(wait->count()) * 1000000),
-                 dispatch_get_main_queue(), ^{
-                   [weak_self waitOver:number];
-                 });
+  _timer = shell::cocoa::run_after(*wait, ^{
+    [weak_self waitOver];
+  });
 }
 
-- (void)waitOver:(NSUInteger)number {
-  if (number != _wait_number) return;
+- (void)waitOver {
+  _timer = nil;
   WKWebView* view = _view;
   if (!view) return;
   if (auto url = _retry.due()) (void)shell::cocoa::load(view, *url);
@@ -88,6 +87,8 @@
 - (void)stop {
   if (_monitor) nw_path_monitor_cancel(_monitor);
   _monitor = nil;
+  [_timer invalidate];
+  _timer = nil;
   _view = nil;
 }
 
@@ -109,7 +110,7 @@ void stop_watching_network(window_state& ws) {
   ws.network_retry = nil;
 }
 
-void network_load_started(window_state& ws) { [retry_of(ws) loadStarted]; }
+void network_load_started(window_state& ws, std::string_view url) { [retry_of(ws) loadStarted:url]; }
 
 void network_page_shown(window_state& ws) { [retry_of(ws) pageShown]; }
 

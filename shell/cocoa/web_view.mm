@@ -9,19 +9,39 @@
 
 namespace {
 
+shell::logical_rect rect_of(NSRect rect) {
+  return {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height};
+}
+
+// Where the pointer is on the page. With a full-size content view under the
+// title bar, WebKit keeps the page inside the window's content layout rect
+// (what the title bar leaves uncovered), so the page begins that far below
+// the view's top. A view without a window has no title bar above it.
+std::optional<shell::logical_position> page_point_of(WKWebView* view, NSEvent* event) {
+  NSPoint in_view = [view convertPoint:[event locationInWindow] fromView:nil];
+  NSRect bounds = [view bounds];
+  NSWindow* window = [view window];
+  NSRect layout = window ? [view convertRect:[window contentLayoutRect] fromView:nil] : bounds;
+  bool flipped = [view isFlipped];
+  shell::view_geometry geometry{.height = NSHeight(bounds),
+                                .flipped = flipped,
+                                .top_inset = shell::top_inset_above(rect_of(bounds), rect_of(layout), flipped)};
+  return shell::page_point({in_view.x, in_view.y}, geometry);
+}
+
 // The back and forward buttons of a mouse reach the page as DOM events first;
 // only a release the page did not cancel moves through the history.
 bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   NSInteger number = [event buttonNumber];
   if (number != 3 && number != 4) return false;
-  NSPoint in_view = [view convertPoint:[event locationInWindow] fromView:nil];
+  auto on_page = page_point_of(view, event);
+  if (!on_page) return false;
   NSEventModifierFlags flags = [event modifierFlags];
   shell::pointer_event pointer{
       .button = number == 3 ? shell::extra_mouse_button::back : shell::extra_mouse_button::forward,
       .press = press,
-      .x = in_view.x,
-      // The page counts from the top.
-      .y = [view isFlipped] ? in_view.y : NSHeight([view bounds]) - in_view.y,
+      .x = on_page->x,
+      .y = on_page->y,
       .shift = (flags & NSEventModifierFlagShift) != 0,
       .ctrl = (flags & NSEventModifierFlagControl) != 0,
       .alt = (flags & NSEventModifierFlagOption) != 0,
@@ -153,14 +173,20 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   }
 }
 
+// At the start of a provisional load the view's URL is the page it is on its way to.
 - (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
   (void)navigation;
-  if (_ws && _ws->view == webView) shell::cocoa::network_load_started(*_ws);
+  if (!_ws || _ws->view != webView) return;
+  std::string url = shell::cocoa::str([[webView URL] absoluteString]);
+  _ws->restart.load_started(url);
+  shell::cocoa::network_load_started(*_ws, url);
 }
 
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   (void)navigation;
-  if (_ws && _ws->view == webView) shell::cocoa::network_page_shown(*_ws);
+  if (!_ws || _ws->view != webView) return;
+  _ws->restart.page_committed();
+  shell::cocoa::network_page_shown(*_ws);
 }
 
 // A page that fails to load shows nothing: no error page. A first page that
@@ -172,21 +198,22 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
   if (_ws && _ws->view == webView) shell::cocoa::network_load_failed(*_ws, error);
 }
 
-// The web content process ended unexpectedly: show the page again, if the
-// view is still ours, at once or after the back-off of crashes in a row.
+// The web content process ended unexpectedly: show the page again once the
+// wait is over. The window's detach drops a waiting restart.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
   if (!_ws || _ws->view != webView) return;
-  auto wait = _ws->restarts.after_crash(shell::crash_restarts::clock::now());
-  if (wait.count() == 0) {
-    [webView reload];
-    return;
-  }
-  // A view whose window has gone meanwhile is not shown again.
-  __weak WKWebView* weak_view = webView;
-  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(wait.count()) * 1000000),
-                 dispatch_get_main_queue(), ^{
-                   [weak_view reload];
-                 });
+  auto wait = _ws->restart.process_ended(shell::content_restart::clock::now());
+  if (!wait) return;
+  shell::cocoa::window_state* ws = _ws;
+  ws->restart_timer = shell::cocoa::run_after(*wait, ^{
+    ws->restart_timer = nil;
+    shell::restart_action action = ws->restart.due();
+    switch (action.what) {
+      case shell::restart_action::kind::reload: [ws->view reload]; break;
+      case shell::restart_action::kind::load: (void)shell::cocoa::load(ws->view, action.url); break;
+      case shell::restart_action::kind::none: break;
+    }
+  });
 }
 
 @end

@@ -21,10 +21,13 @@
   _ws = nullptr;
 }
 
-// AppKit is told no: the shell's close request decides, and closes the window itself.
+// The shell's close request decides: without a veto AppKit closes the window
+// as it would by itself. (Answering no and closing the window here instead
+// would sound the system's alert on every close: performClose: sounds it
+// whenever the delegate refuses.)
 - (BOOL)windowShouldClose:(NSWindow*)sender {
-  if (_ws && _ws->owner->close_requested(*_ws)) [sender close];
-  return NO;
+  (void)sender;
+  return _ws && _ws->owner->close_requested(*_ws) ? YES : NO;
 }
 
 - (void)windowWillClose:(NSNotification*)notification {
@@ -78,6 +81,9 @@ void detach(window_state& ws) {
   [ws.window setDelegate:nil];
   [ws.view setNavigationDelegate:nil];
   [ws.view setUIDelegate:nil];
+  ws.restart.drop();
+  [ws.restart_timer invalidate];
+  ws.restart_timer = nil;
   stop_watching_network(ws);
   remove_bridge(ws);
 }

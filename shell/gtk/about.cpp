@@ -9,11 +9,10 @@ namespace {
 
 // The stored pixels are straight (not premultiplied) RGBA and live as long as the program.
 gobject_ptr<GdkTexture> icon_texture(const rgba_image& icon) {
-  std::size_t stride = std::size_t{icon.width} * 4;
-  if (icon.width == 0 || icon.rgba.size() != stride * icon.height) return nullptr;
+  if (!icon.drawable()) return nullptr;
   GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
   GdkTexture* texture = gdk_memory_texture_new(static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                               GDK_MEMORY_R8G8B8A8, bytes, stride);
+                                               GDK_MEMORY_R8G8B8A8, bytes, icon.stride());
   g_bytes_unref(bytes);
   return adopt(texture);
 }

@@ -15,6 +15,7 @@
 
 #include "shell/accessibility.h"
 #include "shell/app_state.h"
+#include "shell/content_restart.h"
 #include "shell/gtk/gobject_ptr.h"
 #include "shell/heap.h"
 #include "shell/load_retry.h"
@@ -32,8 +33,7 @@ struct window_state {
   GtkWindow* window = nullptr;      // owned by GTK's toplevel list
   gobject_ptr<WebKitWebView> view;  // held until the window's state goes, so signals can be disconnected
   gobject_ptr<WebKitUserContentManager> content;  // the view's bridge
-  std::string current_uri;  // what the view shows or is loading, for a restart after a crash
-  crash_restarts restarts;  // how long a restart after a crash waits
+  content_restart restart;    // whether, when and how the view is shown again after its process ends
   guint pending_restart = 0;  // the source that will restart the view, while one waits
   load_retry retry;           // whether and when a page that failed for the network loads again
   guint pending_retry = 0;    // the source that will load it again, while one waits
@@ -114,7 +114,7 @@ void load(WebKitWebView* view, const char* href);
 // as long as the window has shown no page; what the view's loads report.
 void watch_network(window_state& ws);
 void stop_watching_network(window_state& ws);
-void network_load_changed(window_state& ws, WebKitLoadEvent event);
+void network_load_changed(window_state& ws, WebKitLoadEvent event, std::string_view url);
 void network_load_failed(window_state& ws, const char* failing_uri, const GError* error);
 
 // bridge.cpp: the bridge script and its channel for the window's web view.

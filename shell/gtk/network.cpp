@@ -42,8 +42,8 @@ void stop_watching_network(window_state& ws) {
   ws.pending_retry = 0;
 }
 
-void network_load_changed(window_state& ws, WebKitLoadEvent event) {
-  if (event == WEBKIT_LOAD_STARTED) ws.retry.load_started();
+void network_load_changed(window_state& ws, WebKitLoadEvent event, std::string_view url) {
+  if (event == WEBKIT_LOAD_STARTED) ws.retry.load_started(url);
   if (event == WEBKIT_LOAD_COMMITTED) ws.retry.page_shown();
 }
 

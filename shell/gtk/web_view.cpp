@@ -112,33 +112,36 @@ GtkWidget* open_related_window(WebKitWebView* opener) {
   return view;
 }
 
-// The page the view is showing or on its way to, kept for a restart; and
-// whether a page has been shown yet.
+// What the view's main-frame loads report, for a restart after a crash and
+// for the load retry.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* ws = static_cast<window_state*>(data);
-  if (const char* uri = webkit_web_view_get_uri(view); uri && *uri) ws->current_uri = uri;
-  network_load_changed(*ws, event);
+  // At the start, the URI is the page the view is on its way to.
+  const char* uri = webkit_web_view_get_uri(view);
+  std::string_view url = uri ? uri : "";
+  if (event == WEBKIT_LOAD_STARTED) ws->restart.load_started(url);
+  if (event == WEBKIT_LOAD_COMMITTED) ws->restart.page_committed();
+  network_load_changed(*ws, event, url);
 }
 
-// Shows the page again. A page that had not yet committed has nothing to
-// reload, so it is loaded again instead.
 void restart(window_state& ws) {
-  WebKitWebView* view = ws.view.get();
-  if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)) || ws.current_uri.empty())
-    webkit_web_view_reload(view);
-  else
-    webkit_web_view_load_uri(view, ws.current_uri.c_str());
+  restart_action action = ws.restart.due();
+  switch (action.what) {
+    case restart_action::kind::reload: webkit_web_view_reload(ws.view.get()); break;
+    case restart_action::kind::load: load(ws.view.get(), action.url.c_str()); break;
+    case restart_action::kind::none: break;
+  }
 }
 
-// The web content process ended unexpectedly: show the page again, at once
-// or after the back-off of crashes in a row, and in any case only once WebKit
-// has finished with the ended process.
+// The web content process ended unexpectedly: show the page again when the
+// wait is over, and in any case only once WebKit has finished with the ended
+// process.
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* ws = static_cast<window_state*>(data);
-  if (ws->pending_restart) return;
-  auto wait = ws->restarts.after_crash(crash_restarts::clock::now());
+  auto wait = ws->restart.process_ended(content_restart::clock::now());
+  if (!wait) return;
   ws->pending_restart = g_timeout_add_full(
-      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait.count()),
+      G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait->count()),
       +[](gpointer pending) -> gboolean {
         auto* state = static_cast<window_state*>(pending);
         state->pending_restart = 0;
@@ -197,11 +200,15 @@ gboolean on_view_event(GtkEventControllerLegacy* controller, GdkEvent* event, gp
   graphene_point_t on_surface = GRAPHENE_POINT_INIT(static_cast<float>(x - dx), static_cast<float>(y - dy));
   graphene_point_t in_view = on_surface;
   if (!gtk_widget_compute_point(GTK_WIDGET(native), view, &on_surface, &in_view)) in_view = on_surface;
+  // GTK counts from the view's top, and WebKitGTK puts the page at the view's top.
+  auto on_page = page_point({in_view.x, in_view.y},
+                            {.height = static_cast<double>(gtk_widget_get_height(view)), .flipped = true, .top_inset = 0});
+  if (!on_page) return FALSE;
   GdkModifierType state = gdk_event_get_modifier_state(event);
   send_extra_button(*ws, {.button = button == 8 ? extra_mouse_button::back : extra_mouse_button::forward,
                           .press = type == GDK_BUTTON_PRESS,
-                          .x = in_view.x,
-                          .y = in_view.y,
+                          .x = on_page->x,
+                          .y = on_page->y,
                           .shift = (state & GDK_SHIFT_MASK) != 0,
                           .ctrl = (state & GDK_CONTROL_MASK) != 0,
                           .alt = (state & GDK_ALT_MASK) != 0,

@@ -40,7 +40,7 @@ void on_window_realize(GtkWidget* widget, gpointer data) {
 #ifdef GDK_WINDOWING_X11
   const rgba_image& icon = static_cast<window_state*>(data)->icon;
   const auto window = x11_window_of(gtk_native_get_surface(GTK_NATIVE(widget)));
-  if (!window || icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) return;
+  if (!window || !icon.drawable()) return;
   const char* themed = gtk_window_get_default_icon_name();
   if (themed && gtk_icon_theme_has_icon(gtk_icon_theme_get_for_display(gtk_widget_get_display(widget)), themed))
     return;
@@ -158,6 +158,7 @@ void gtk_platform::window_destroyed(window_state& ws) {
   window_id id = ws.id;
   // Nothing may reach this window's state once it is gone.
   g_signal_handlers_disconnect_by_data(ws.window, &ws);
+  ws.restart.drop();
   if (ws.pending_restart) g_source_remove(ws.pending_restart);
   stop_watching_network(ws);
   g_signal_handlers_disconnect_by_data(ws.view.get(), &ws);

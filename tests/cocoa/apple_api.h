@@ -187,6 +187,23 @@ extern "C" SEL NSSelectorFromString(NSString* aSelectorName);
 @property(class, readonly) BOOL isMainThread;
 @end
 
+// Timers on the main run loop: the shell's waits (a restart after a crash,
+// a load once the network is back).
+typedef NSString* NSRunLoopMode;
+extern "C" NSRunLoopMode const NSRunLoopCommonModes;
+
+@interface NSTimer : NSObject
++ (NSTimer*)timerWithTimeInterval:(NSTimeInterval)interval
+                          repeats:(BOOL)repeats
+                            block:(void (^)(NSTimer* timer))block TW_MACOS(10.12);
+- (void)invalidate;
+@end
+
+@interface NSRunLoop : NSObject
+@property(class, readonly, strong) NSRunLoop* mainRunLoop;
+- (void)addTimer:(NSTimer*)timer forMode:(NSRunLoopMode)mode;
+@end
+
 extern "C" NSString* const NSUserActivityTypeBrowsingWeb TW_MACOS(10.10);
 
 @interface NSUserActivity : NSObject
@@ -216,10 +233,6 @@ extern "C" dispatch_source_t dispatch_source_create(dispatch_source_type_t type,
                                                     dispatch_queue_t queue) TW_MACOS(10.6);
 extern "C" void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t handler) TW_MACOS(10.6);
 extern "C" void dispatch_resume(dispatch_object_t object) TW_MACOS(10.6);
-typedef uint64_t dispatch_time_t;
-#define DISPATCH_TIME_NOW (0ull)
-extern "C" dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta) TW_MACOS(10.6);
-extern "C" void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block) TW_MACOS(10.6);
 
 // ---------------------------------------------------------------------------
 // Network: the path monitor says whether the system has a usable network,
@@ -321,7 +334,9 @@ enum : NSAutoresizingMaskOptions {
 @property(readonly) NSRect bounds;
 @property(readonly, getter=isFlipped) BOOL flipped;
 @property NSAutoresizingMaskOptions autoresizingMask;
+@property(readonly, unsafe_unretained) NSWindow* window;
 - (NSPoint)convertPoint:(NSPoint)point fromView:(NSView*)view;
+- (NSRect)convertRect:(NSRect)rect fromView:(NSView*)view;
 - (BOOL)acceptsFirstMouse:(NSEvent*)event;
 @end
 
@@ -402,6 +417,7 @@ typedef enum NSTitlebarSeparatorStyle NSTitlebarSeparatorStyle;
 @property(weak) id<NSWindowDelegate> delegate;
 @property(strong) NSView* contentView;
 @property(readonly) NSRect frame;
+@property(readonly) NSRect contentLayoutRect TW_MACOS(10.10);
 @property NSSize minSize;
 @property NSSize contentMaxSize;
 @property BOOL titlebarAppearsTransparent TW_MACOS(10.10);

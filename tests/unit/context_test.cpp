@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
+
 namespace {
 
 TEST(ApplicationContext, IdentityAndPackageInformation) {
@@ -49,6 +52,25 @@ TEST(ApplicationContext, PackagingAndIcon) {
   EXPECT_EQ(ctx.default_window_icon.width, 512u);
   EXPECT_EQ(ctx.default_window_icon.height, 512u);
   EXPECT_EQ(ctx.default_window_icon.rgba.size(), 1'048'576u);
+  EXPECT_TRUE(ctx.default_window_icon.drawable());
+}
+
+TEST(RgbaImage, OnlyWholeImagesAreDrawn) {
+  const std::uint8_t pixels[2 * 3 * 4] = {};
+  struct image_case {
+    const char* what;
+    shell::rgba_image image;
+    bool drawable;
+  };
+  const image_case cases[] = {
+      {"2 x 3 with its 24 bytes", {2, 3, pixels}, true},
+      {"1 x 1", {1, 1, std::span(pixels, 4)}, true},
+      {"a byte short", {2, 3, std::span(pixels, 23)}, false},
+      {"no width", {0, 3, std::span(pixels, 0)}, false},
+      {"no height", {2, 0, std::span(pixels, 0)}, false},
+      {"no image at all", {}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.image.drawable(), c.drawable) << c.what;
 }
 
 }  // namespace

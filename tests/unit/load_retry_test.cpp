@@ -225,10 +225,21 @@ TEST(LoadRetry, ACancelledLoadIsLeftToWhatStoppedIt) {
   EXPECT_EQ(retry.network_changed(true, start + 10s), std::nullopt) << "a stopped load was loaded again";
 }
 
-TEST(LoadRetry, AFailureWithoutAUrlIsNotLoadedAgain) {
+TEST(LoadRetry, AFailureWithoutAUrlIsTheLoadThatBeganLast) {
+  // The engine's error names no page: it is the page of the load that began last.
   load_retry retry;
-  EXPECT_EQ(retry.load_failed(load_failure::connection_refused, "", start), std::nullopt);
-  EXPECT_EQ(retry.network_changed(true, start + 10s), std::nullopt);
+  retry.load_started(platform_page);
+  retry.load_started("https://app.tarnwicket.pro/api/desktop/auth");
+  ASSERT_EQ(retry.load_failed(load_failure::connection_refused, "", start), 2s);
+  EXPECT_EQ(retry.due(), "https://app.tarnwicket.pro/api/desktop/auth");
+  // An error that names its page is taken at its word.
+  retry.load_started(platform_page);
+  ASSERT_EQ(retry.load_failed(load_failure::connection_refused, "https://app.tarnwicket.pro/x", start + 2s), 4s);
+  EXPECT_EQ(retry.due(), "https://app.tarnwicket.pro/x");
+  // With no page known at all, there is nothing to load again.
+  load_retry unknown;
+  EXPECT_EQ(unknown.load_failed(load_failure::connection_refused, "", start), std::nullopt);
+  EXPECT_EQ(unknown.network_changed(true, start + 10s), std::nullopt);
 }
 
 }  // namespace

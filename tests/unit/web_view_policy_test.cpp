@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <vector>
+#include <optional>
 
 #include "page_script_call.h"
 
@@ -94,36 +93,6 @@ TEST(Responses, WhatTheWebViewCanShowLoadsAndNothingElse) {
         << c.what << " was " << (c.expected == load ? "refused" : "loaded");
 }
 
-TEST(CrashRestarts, CrashesInARowWaitLongerAndAPageThatStaysUpStartsAfresh) {
-  using namespace std::chrono_literals;
-  using ms = std::chrono::milliseconds;
-  struct restart_case {
-    const char* what;
-    // Each crash comes this long after the reload before it (the first after the start).
-    std::vector<ms> up_for;
-    std::vector<ms> waits;
-  };
-  const restart_case cases[] = {
-      {"one crash", {5000ms}, {0ms}},
-      {"a page that ends its process as it loads",
-       {700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms, 700ms},
-       {0ms, 1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 32000ms, 60000ms, 60000ms, 60000ms}},
-      {"a page that stays up half a minute", {700ms, 700ms, 700ms, 30000ms, 700ms}, {0ms, 1000ms, 2000ms, 0ms, 1000ms}},
-      {"a page that stays up a little less", {700ms, 700ms, 29999ms}, {0ms, 1000ms, 2000ms}},
-      {"crashes far apart", {60000ms, 45000ms, 31000ms}, {0ms, 0ms, 0ms}},
-  };
-  for (const auto& c : cases) {
-    shell::crash_restarts restarts;
-    auto reloaded = shell::crash_restarts::clock::time_point{} + 1000h;
-    std::vector<ms> waits;
-    for (ms up : c.up_for) {
-      waits.push_back(restarts.after_crash(reloaded + up));
-      reloaded += up + waits.back();
-    }
-    EXPECT_EQ(waits, c.waits) << c.what;
-  }
-}
-
 TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
   using shell::extra_mouse_button;
   using shell::history_move;
@@ -155,6 +124,58 @@ TEST(ExtraMouseButtons, ReachThePageBeforeMovingThroughHistory) {
   EXPECT_EQ(page_script_argument(shell::synthetic_mouse_event_script(press), "shell/synthetic_mouse_event.js")
                 .value("type", ""),
             "mousedown");
+}
+
+TEST(ExtraMouseButtons, ThePointerIsReadOnThePageBelowTheEnginesInset) {
+  // A view 860 units high; on macOS the page sits 28 units below the view's
+  // top, under the title bar the view extends beneath.
+  struct point_case {
+    const char* what;
+    bool flipped;
+    double inset;
+    shell::logical_position in_view;
+    std::optional<shell::logical_position> on_page;
+  };
+  using pos = shell::logical_position;
+  const point_case cases[] = {
+      {"flipped, no inset", true, 0, {40, 100}, pos{40, 100}},
+      {"flipped, no inset, the view's top edge", true, 0, {40, 0}, pos{40, 0}},
+      {"not flipped, no inset", false, 0, {40, 100}, pos{40, 760}},
+      {"flipped, inset 28", true, 28, {40, 100}, pos{40, 72}},
+      {"not flipped, inset 28", false, 28, {40, 100}, pos{40, 732}},
+      {"not flipped, inset 28, the page's top edge", false, 28, {40, 832}, pos{40, 0}},
+      {"not flipped, inset 28, the view's bottom edge", false, 28, {40, 0}, pos{40, 832}},
+      {"flipped, a point inside the inset", true, 28, {40, 10}, std::nullopt},
+      {"not flipped, a point inside the inset", false, 28, {40, 850}, std::nullopt},
+      {"flipped, below the view", true, 0, {40, 861}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = shell::page_point(c.in_view, {.height = 860, .flipped = c.flipped, .top_inset = c.inset});
+    ASSERT_EQ(got.has_value(), c.on_page.has_value()) << c.what;
+    if (!got) continue;
+    EXPECT_EQ(got->x, c.on_page->x) << c.what;
+    EXPECT_EQ(got->y, c.on_page->y) << c.what;
+  }
+}
+
+TEST(ExtraMouseButtons, TheInsetIsThePartOfTheViewAboveTheLayout) {
+  // The view fills a window's content, 1280 x 888; the window's layout rect
+  // (what no title bar covers) is the content less 28 units at its top.
+  const shell::logical_rect view{0, 0, 1280, 888};
+  struct inset_case {
+    const char* what;
+    shell::logical_rect layout;
+    bool flipped;
+    double inset;
+  };
+  const inset_case cases[] = {
+      {"y up: the layout ends 28 below the view's top", {0, 0, 1280, 860}, false, 28},
+      {"y down: the layout starts 28 below the view's top", {0, 28, 1280, 860}, true, 28},
+      {"full screen: no title bar", {0, 0, 1280, 888}, false, 0},
+      {"a layout reaching past the view's top", {0, 0, 1280, 900}, false, 0},
+      {"a layout wholly below the view", {0, -100, 1280, 50}, false, 888},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::top_inset_above(view, c.layout, c.flipped), c.inset) << c.what;
 }
 
 }  // namespace
