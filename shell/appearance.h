@@ -24,4 +24,19 @@ inline constexpr std::string_view color_scheme_key = "color-scheme";
 std::optional<appearance> appearance_for_setting(std::string_view setting_namespace, std::string_view key,
                                                  std::optional<std::uint32_t> value);
 
+// The setting is read once at start and its changes are announced as they
+// come, and the two may arrive in either order: a change announced before the
+// read's answer is newer than what the read found, so it stands.
+class appearance_follower {
+public:
+  // The read at start answered: the appearance to show, or nothing.
+  std::optional<appearance> read_answered(std::optional<std::uint32_t> value);
+  // A setting changed: the appearance to show, or nothing when it is not the colour scheme.
+  std::optional<appearance> changed(std::string_view setting_namespace, std::string_view key,
+                                    std::optional<std::uint32_t> value);
+
+private:
+  bool changed_since_read_ = false;
+};
+
 }  // namespace shell

@@ -135,4 +135,13 @@ app_menu linux_menu(const app_menu& menu) {
   return shown;
 }
 
+window_change window_change_for(std::string_view action, const window_facts& window) {
+  if (action == "close-window") return window_change::close;
+  if (action == "toggle-full-screen")
+    return window.full_screen ? window_change::leave_full_screen : window_change::enter_full_screen;
+  if (action == "zoom") return window.maximised ? window_change::unmaximise : window_change::maximise;
+  if (action == "minimize") return window.minimised ? window_change::none : window_change::minimise;
+  return window_change::none;
+}
+
 }  // namespace shell

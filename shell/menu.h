@@ -121,4 +121,21 @@ linux_shortcut linux_shortcut_for(const key_equivalent& key);
 // item (Help, which only the Mac's system fills) left out. Order and titles stay.
 app_menu linux_menu(const app_menu& menu);
 
+// A window as a window command of the menu finds it.
+struct window_facts {
+  bool full_screen = false;
+  bool maximised = false;
+  bool minimised = false;
+};
+
+enum class window_change { none, close, enter_full_screen, leave_full_screen, minimise, maximise, unmaximise };
+
+// What a window command does to the window it acts on, as AppKit's own
+// actions do by themselves: Close Window closes it (its close request
+// decides), Enter Full Screen enters or leaves full screen, Zoom maximises or
+// gives back the size from before, Minimize minimises a window that is not
+// minimised already. A toolkit whose windows have no such actions carries
+// out this answer; any other action changes nothing here.
+window_change window_change_for(std::string_view action, const window_facts& window);
+
 }  // namespace shell

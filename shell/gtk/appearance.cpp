@@ -35,20 +35,16 @@ std::optional<std::uint32_t> as_uint32(GVariant* value) {
 
 // A change the desktop announced while the first answer was on its way is
 // newer than that answer, which then changes nothing.
-bool changed_since_asked = false;
+appearance_follower follower;
 
-// Whether the setting was the colour scheme.
-bool follow(std::string_view setting_namespace, std::string_view key, GVariant* value) {
-  std::optional<appearance> wanted = appearance_for_setting(setting_namespace, key, as_uint32(value));
-  if (!wanted) return false;
+void show(std::optional<appearance> wanted) {
+  if (!wanted) return;
   GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return true;
+  if (!settings) return;
   gboolean dark = *wanted == appearance::dark;
   gboolean shown = FALSE;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &shown, nullptr);
-  // Each change restyles every window and every page: none when nothing changes.
   if (shown != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
-  return true;
 }
 
 void on_read(GObject* bus, GAsyncResult* result, gpointer) {
@@ -58,7 +54,7 @@ void on_read(GObject* bus, GAsyncResult* result, gpointer) {
   trace_startup("appearance read");
   GVariant* value = nullptr;
   g_variant_get(reply, "(v)", &value);
-  if (!changed_since_asked) follow(appearance_namespace, color_scheme_key, value);
+  show(follower.read_answered(as_uint32(value)));
   g_variant_unref(value);
   g_variant_unref(reply);
 }
@@ -70,7 +66,7 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
   const char* key = nullptr;
   GVariant* value = nullptr;
   g_variant_get(parameters, "(&s&sv)", &setting_namespace, &key, &value);
-  if (follow(setting_namespace, key, value)) changed_since_asked = true;
+  show(follower.changed(setting_namespace, key, as_uint32(value)));
   g_variant_unref(value);
 }
 

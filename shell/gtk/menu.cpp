@@ -140,25 +140,21 @@ void gtk_platform::perform(std::string_view action) {
   if (action == "about") return show_about();
   GtkWindow* window = active_window();
   if (!window) return;
-  if (action == "close-window") {
-    // A shell window goes through its close request; the About window simply closes.
-    gtk_window_close(window);
-  } else if (action == "toggle-full-screen") {
-    if (gtk_window_is_fullscreen(window))
-      gtk_window_unfullscreen(window);
-    else
-      gtk_window_fullscreen(window);
-  } else if (action == "minimize") {
-    if (!is_minimised(window)) gtk_window_minimize(window);
-  } else if (action == "zoom") {
-    if (gtk_window_is_maximized(window))
-      gtk_window_unmaximize(window);
-    else
-      gtk_window_maximize(window);
-  } else if (auto found = known_actions().find(action); found != known_actions().end() && found->second) {
-    if (window_state* ws = shell_window(window))
-      webkit_web_view_execute_editing_command(ws->view.get(), found->second);
+  window_facts facts{.full_screen = gtk_window_is_fullscreen(window) != FALSE,
+                     .maximised = gtk_window_is_maximized(window) != FALSE,
+                     .minimised = is_minimised(window)};
+  switch (window_change_for(action, facts)) {
+    case window_change::close: gtk_window_close(window); return;
+    case window_change::enter_full_screen: gtk_window_fullscreen(window); return;
+    case window_change::leave_full_screen: gtk_window_unfullscreen(window); return;
+    case window_change::minimise: gtk_window_minimize(window); return;
+    case window_change::maximise: gtk_window_maximize(window); return;
+    case window_change::unmaximise: gtk_window_unmaximize(window); return;
+    case window_change::none: break;
   }
+  // The editing commands go to the page of a shell window.
+  if (auto found = known_actions().find(action); found != known_actions().end() && found->second)
+    if (window_state* ws = shell_window(window)) webkit_web_view_execute_editing_command(ws->view.get(), found->second);
 }
 
 void gtk_platform::show_about() {

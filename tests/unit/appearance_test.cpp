@@ -44,4 +44,27 @@ TEST(Appearance, OnlyPreferDarkInTheColourSchemeIsDark) {
   }
 }
 
+TEST(Appearance, AChangeAnnouncedBeforeTheReadsAnswerStands) {
+  constexpr std::uint32_t prefer_dark = 1, prefer_light = 2;
+  const std::string ns(shell::appearance_namespace), key(shell::color_scheme_key);
+  {
+    // The usual order: the read answers, then the user changes the scheme.
+    shell::appearance_follower follower;
+    EXPECT_EQ(show(follower.read_answered(prefer_light)), "light");
+    EXPECT_EQ(show(follower.changed(ns, key, prefer_dark)), "dark");
+  }
+  {
+    // The change overtakes the read's answer, which was read before it.
+    shell::appearance_follower follower;
+    EXPECT_EQ(show(follower.changed(ns, key, prefer_dark)), "dark");
+    EXPECT_EQ(show(follower.read_answered(prefer_light)), show(std::nullopt)) << "the older answer undid the change";
+  }
+  {
+    // Another setting changing is no change of the scheme.
+    shell::appearance_follower follower;
+    EXPECT_EQ(show(follower.changed("org.gnome.desktop.interface", "font-name", std::nullopt)), show(std::nullopt));
+    EXPECT_EQ(show(follower.read_answered(prefer_dark)), "dark");
+  }
+}
+
 }  // namespace

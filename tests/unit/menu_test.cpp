@@ -224,6 +224,31 @@ TEST(Menu, LinuxFormLeavesOutMacOnlyItemsAndEmptySubmenusAndMapsTheKeys) {
   }
 }
 
+TEST(Menu, WindowCommandsToggleAsAppKitsDo) {
+  using shell::window_change;
+  struct command_case {
+    const char* action;
+    shell::window_facts window;
+    window_change expected;
+  };
+  const command_case cases[] = {
+      {"close-window", {}, window_change::close},
+      {"toggle-full-screen", {}, window_change::enter_full_screen},
+      {"toggle-full-screen", {.full_screen = true, .maximised = false, .minimised = false},
+       window_change::leave_full_screen},
+      {"zoom", {}, window_change::maximise},
+      {"zoom", {.full_screen = false, .maximised = true, .minimised = false}, window_change::unmaximise},
+      {"minimize", {}, window_change::minimise},
+      {"minimize", {.full_screen = false, .maximised = false, .minimised = true}, window_change::none},
+      {"copy", {}, window_change::none},
+      {"quit", {}, window_change::none},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::window_change_for(c.action, c.window), c.expected)
+        << c.action << " on a window " << (c.window.full_screen ? "in full screen" : "")
+        << (c.window.maximised ? "maximised" : "") << (c.window.minimised ? "minimised" : "");
+}
+
 TEST(MenuInstall, TheWholeMenuIsInstalledOnceWithTheRunningName) {
   fake_app f;
   f.state->config = build_context({});
