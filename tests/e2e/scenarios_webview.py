@@ -6,8 +6,11 @@ network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
-from harness import (Scenario, ScenarioFailed, Step, click, expect_report, expect_single_window, page, press_key,
-                     settle)
+import itertools
+import time
+
+from harness import (Request, Scenario, ScenarioFailed, Step, click, expect_report, expect_single_window, page,
+                     press_key, settle)
 from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
                            expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
@@ -50,6 +53,23 @@ def tiny_pdf() -> bytes:
     out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return out
+
+
+# Long enough for the web content process to be ended while the first
+# answer is still on its way.
+PROCESS_ENDS_WHILE_HELD = 8.0
+
+
+def first_answer_held(seconds: float, answer: dict):
+    """A page whose first request is answered only after `seconds`, the
+    others at once."""
+    requests = itertools.count(1)
+
+    def respond(request: Request) -> dict:
+        if next(requests) == 1:
+            time.sleep(seconds)
+        return answer
+    return respond
 
 
 def served(content_type: str, body: bytes | str, attachment: str | None = None) -> dict:
@@ -382,6 +402,19 @@ SCENARIOS = [
         steps=[
             expect_report("loaded", "yes"),
             kill_web_process(),
+            expect_request_count("/", 2),
+            expect_running(),
+            expect_single_window(),
+        ]),
+    Scenario(
+        # Nothing has committed yet, so there is nothing to reload: the page
+        # the view was on its way to is loaded again.
+        name="webview_killed_web_process_before_the_first_page_loads_it",
+        pages={"/": first_answer_held(PROCESS_ENDS_WHILE_HELD, page(script="report('loaded', 'yes');"))},
+        steps=[
+            expect_request_count("/", 1),
+            kill_web_process(),
+            expect_report("loaded", "yes"),
             expect_request_count("/", 2),
             expect_running(),
             expect_single_window(),
