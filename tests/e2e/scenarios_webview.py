@@ -6,8 +6,10 @@ network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
-from harness import (Scenario, ScenarioFailed, Step, click, expect_report, expect_single_window, page, press_key,
-                     settle)
+import time
+
+from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_report, expect_request,
+                     expect_single_window, page, press_key, settle)
 from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
                            expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
@@ -50,6 +52,19 @@ def tiny_pdf() -> bytes:
     out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     return out
+
+
+def first_answer_held(answer: dict, seconds: float):
+    """A page whose first request is answered only after `seconds`: the web
+    view waits on it with nothing committed. Later requests are answered at once."""
+    asked = []
+
+    def serve(request):
+        asked.append(request)
+        if len(asked) == 1:
+            time.sleep(seconds)
+        return answer
+    return serve
 
 
 def served(content_type: str, body: bytes | str, attachment: str | None = None) -> dict:
@@ -382,6 +397,19 @@ SCENARIOS = [
         steps=[
             expect_report("loaded", "yes"),
             kill_web_process(),
+            expect_request_count("/", 2),
+            expect_running(),
+            expect_single_window(),
+        ]),
+    # Ended while the first page is still on its way, before anything was
+    # committed: there is no page to reload, so the first page is loaded again.
+    Scenario(
+        name="webview_web_process_killed_before_the_first_page_commits_loads_it_again",
+        pages={"/": first_answer_held(page(script="report('loaded', 'yes');"), 6.0)},
+        steps=[
+            expect_request(PLATFORM_HOST, "/"),
+            kill_web_process(),
+            expect_report("loaded", "yes"),
             expect_request_count("/", 2),
             expect_running(),
             expect_single_window(),
