@@ -650,7 +650,8 @@ class MacSession(Session):
         reports = []
         for folder in ("~/Library/Logs/DiagnosticReports", "/Library/Logs/DiagnosticReports"):
             for report in glob.glob(os.path.join(os.path.expanduser(folder), "Tarnwicket Preview*")):
-                if os.path.getmtime(report) >= self.began.timestamp():
+                # A second's margin: file times come from a coarser clock.
+                if os.path.getmtime(report) >= self.began.timestamp() - 1:
                     shutil.copy(report, self.outdir)
                     reports.append(os.path.basename(report))
         log(f"crash reports: {', '.join(reports)}" if reports else "no crash report of the program")
