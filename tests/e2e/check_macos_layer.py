@@ -83,6 +83,14 @@ SEEDS = {
     "skips_not_counted": ("mutation", ("print(f\"macOS skips: {count['skipped'] + count['passed, checks skipped']} \"",
                                        "print(f\"macOS skips: {count['skipped']} \""),
                           "summary: the summary said "),
+    "content_with_the_title_bar": ("mutation", ("return (info.width, info.height - TITLE_BAR_HEIGHT)",
+                                                "return (info.width, info.height)"),
+                                   "window_list: a 1280 x 888 frame gave content "),
+    "minimised_window_forgotten": ("mutation", ('(w["onscreen"] or str(w["number"]) == shown)', 'w["onscreen"]'),
+                                   "window_list: the minimised window was not counted"),
+    "title_without_permission": ("mutation", ('if not self.session.granted["screen_capture"]:\n            raise',
+                                              'if False:\n            raise'),
+                                 "window_list: without Screen Recording, a window title was read"),
     "scenario_without_a_mac_entry": ("scenario", "seeded_scenario_without_a_mac_entry",
                                      "scenario_table: seeded_scenario_without_a_mac_entry is neither run nor "
                                      "skipped on macOS"),
@@ -199,7 +207,8 @@ def check_machine(layer) -> None:
             raise Refused(f"setting up failed: {e}")
         want = ORIGINAL_HOSTS + "".join(
             [layer.HOSTS_BEGIN + "\n", "127.0.0.1 app.tarnwicket.pro\n", "127.0.0.3 accounts.google.com\n",
-             "127.0.0.4 elsewhere.example\n", layer.HOSTS_END + "\n"])
+             "127.0.0.4 elsewhere.example\n", "::1 app.tarnwicket.pro\n", "::1 accounts.google.com\n",
+             "::1 elsewhere.example\n", layer.HOSTS_END + "\n"])
         if mac.hosts_text() != want:
             raise Refused(f"/etc/hosts during the run was {mac.hosts_text()!r}, expected {want!r}")
         if sorted(mac.state_of("aliases", [])) != ["127.0.0.3", "127.0.0.4"]:
@@ -449,6 +458,75 @@ def check_crash_reports(layer) -> None:
         mac.remove()
 
 
+# The window server's list as the helper prints it: the program's window
+# (4242, pid 700), an off-screen window AppKit keeps, another app's window, a
+# menu bar item (layer 25) and a second instance's window (pid 701).
+WINDOWS = [
+    {"pid": 700, "number": 4242, "layer": 0, "onscreen": True, "owner": "Tarnwicket Preview",
+     "name": "Tarnwicket Preview", "bounds": {"X": 100, "Y": 60, "Width": 1280, "Height": 888}},
+    {"pid": 700, "number": 4243, "layer": 0, "onscreen": False, "owner": "Tarnwicket Preview",
+     "bounds": {"X": 0, "Y": 0, "Width": 500, "Height": 500}},
+    {"pid": 800, "number": 5000, "layer": 0, "onscreen": True, "owner": "Safari", "name": "Tarnwicket",
+     "bounds": {"X": 0, "Y": 0, "Width": 1024, "Height": 768}},
+    {"pid": 700, "number": 4244, "layer": 25, "onscreen": True, "owner": "Tarnwicket Preview",
+     "bounds": {"X": 1800, "Y": 0, "Width": 30, "Height": 24}},
+    {"pid": 701, "number": 4300, "layer": 0, "onscreen": True, "owner": "Tarnwicket Preview",
+     "bounds": {"X": 10, "Y": 10, "Width": 1280, "Height": 888}},
+]
+
+
+def fake_helper(where: str, windows: list[dict]) -> str:
+    """A stand-in of the compiled window server helper that prints `windows`."""
+    listing = os.path.join(where, "windows.jsonl")
+    with open(listing, "w") as f:
+        f.write("".join(json.dumps(w) + "\n" for w in windows))
+    helper = os.path.join(where, "macos-window-server")
+    with open(helper, "w") as f:
+        f.write(f"#!/bin/sh\n[ \"$1\" = windows ] && exec cat '{listing}'\nexit 2\n")
+    os.chmod(helper, 0o755)
+    return helper
+
+
+def check_window_list(layer) -> None:
+    """The program's windows, sizes and states as the window list gives them."""
+    import steps_menu
+    mac = Pretend()
+    try:
+        session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
+        session.helper = fake_helper(mac.dir, WINDOWS)
+        session.instances = lambda: [700]
+        session.app = types.SimpleNamespace(window=None, proc=types.SimpleNamespace(pid=700, poll=lambda: None))
+        got = session.display.client_windows()
+        if got != [("4242", 700, "Tarnwicket Preview")]:
+            raise Refused(f"the program's windows were {got}, expected only its window 4242")
+        if session.app_window(timeout=1) != "4242":
+            raise Refused("the program's window was not found as 4242")
+        if session.display.content_size("4242") != (1280, 860):
+            raise Refused(f"a 1280 x 888 frame gave content {session.display.content_size('4242')}, expected "
+                          "1280 x 860 below the title bar")
+        session.instances = lambda: [700, 701]
+        if len(session.display.client_windows()) != 2:
+            raise Refused("a second instance's window was not counted")
+        session.instances = lambda: [700]
+        minimised = [dict(w, onscreen=False) if w["number"] == 4242 else w for w in WINDOWS]
+        session.helper = fake_helper(mac.dir, minimised)
+        if [w[0] for w in session.display.client_windows()] != ["4242"]:
+            raise Refused(f"the minimised window was not counted: {session.display.client_windows()}")
+        if steps_menu._wm_state(session, "4242") != {"_NET_WM_STATE_HIDDEN"}:
+            raise Refused(f"the minimised window's state was {steps_menu._wm_state(session, '4242')}")
+        session.granted["screen_capture"] = False
+        try:
+            session.display.title("4242")
+            raise Refused("without Screen Recording, a window title was read")
+        except harness.CheckSkipped:
+            pass
+        session.granted["screen_capture"] = True
+        if session.display.title("4242") != "Tarnwicket Preview":
+            raise Refused(f"the title was {session.display.title('4242')!r}")
+    finally:
+        mac.remove()
+
+
 KEY_CASES = [
     ("ctrl+q", (12, ["cmd"])),   # Quit
     ("ctrl+w", (13, ["cmd"])),   # Close
@@ -595,7 +673,7 @@ def main() -> int:
               ("open_start", check_open_start), ("second_open", check_second_open),
               ("screenshot", check_screenshot), ("unified_log", check_unified_log),
               ("crash_reports", check_crash_reports), ("keys", check_keys),
-              ("browser_requests", check_browser_requests), ("skip_reasons", check_skip_reasons),
+              ("browser_requests", check_browser_requests), ("window_list", check_window_list), ("skip_reasons", check_skip_reasons),
               ("summary", check_summary), ("scenario_table", lambda l: check_scenario_table(l, extra))]
     refused = 0
     for name, check in checks:

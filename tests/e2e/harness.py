@@ -79,6 +79,11 @@ class SandboxError(Exception):
     """The sandbox itself could not be set up (not a fault of the program)."""
 
 
+class CheckSkipped(Exception):
+    """A check that this platform cannot make here, and why: the step notes
+    it (Session.skip_check) and goes on. The X display never raises it."""
+
+
 def log(message: str) -> None:
     print(f"[e2e {time.strftime('%H:%M:%S')}] {message}", flush=True)
 
@@ -768,6 +773,7 @@ class Session:
         self.wayland = None  # the compositor, when the scenario runs on Wayland
         self.app: App | None = None
         self.starts = 0
+        self.skipped_checks: list[str] = []
 
     # Set-up and teardown
 
@@ -915,6 +921,13 @@ class Session:
 
     def current_run_requests(self) -> list[Request]:
         return self.requests.all(run=self.starts)
+
+    def skip_check(self, what: str, reason: str) -> None:
+        """Notes a check that could not be made, so that it is reported, never passed."""
+        note = f"{what}: {reason}"
+        if note not in self.skipped_checks:
+            self.skipped_checks.append(note)
+            log(f"SKIPPED CHECK {note}")
 
     def opener_calls(self) -> list[list[str]]:
         """The argument lists the system URL opener was run with, in order."""
@@ -1107,7 +1120,11 @@ def expect_window(title: str | None = None, content_size: tuple[int, int] | None
                 raise ScenarioFailed(f"window content area was {_fmt_size(got)}, "
                                      f"expected {_fmt_size(content_size)}")
         if title is not None:
-            got_title = s.display.title(wid)
+            try:
+                got_title = s.display.title(wid)
+            except CheckSkipped as e:
+                s.skip_check("the window's title", str(e))
+                return
             if got_title != title:
                 raise ScenarioFailed(f"window title was {got_title!r}, expected {title!r}")
     parts = [f"titled {title!r}" if title is not None else "",

@@ -1,9 +1,9 @@
 // What the end-to-end harness asks of the window server on macOS, one
 // subcommand a run (platform_macos.py compiles this once per run with swiftc):
 //
-//   windows                     the on-screen windows, as JSON lines: pid, window
-//                               number, layer, on screen, bounds in points, and
-//                               the name where the system gives it
+//   windows                     every window (a minimised one too), as JSON lines:
+//                               pid, window number, layer, on screen, bounds in
+//                               points, and the name where the system gives it
 //   permissions                 which of synthetic input, Accessibility and
 //                               screen capture this process is granted (JSON)
 //   activate PID                brings the application PID to the front
@@ -36,7 +36,7 @@ func json(_ object: Any) -> String {
 }
 
 func windows() {
-  let options: CGWindowListOption = [.optionOnScreenOnly, .excludeDesktopElements]
+  let options: CGWindowListOption = [.optionAll, .excludeDesktopElements]
   guard let list = CGWindowListCopyWindowInfo(options, kCGNullWindowID) as? [[String: Any]] else {
     fail("the window server gave no window list")
   }

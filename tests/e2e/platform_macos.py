@@ -49,8 +49,8 @@ import traceback
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 import harness
-from harness import (HOST_ADDRESSES, PLATFORM_HOST, SKIPPED_STATUS, WINDOW_TIMEOUT, App, SandboxError, Scenario,
-                     ScenarioFailed, Session, StandInServer, WindowInfo, log, wait_until)
+from harness import (HOST_ADDRESSES, PLATFORM_HOST, SKIPPED_STATUS, WINDOW_TIMEOUT, App, CheckSkipped, SandboxError,
+                     Scenario, ScenarioFailed, Session, StandInServer, WindowInfo, log, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUNDLE_ID = "pro.tarnwicket.desktop.preview"
@@ -111,7 +111,11 @@ def certificate_sha1(pem_path: str) -> str:
 
 
 def hosts_block() -> str:
-    lines = [HOSTS_BEGIN, *(f"{address} {host}" for host, address in HOST_ADDRESSES.items()), HOSTS_END]
+    """Each stand-in host on its loopback address; and on ::1, where nothing
+    listens, so that a look-up for IPv6 finds no address of the real host
+    (a leak would reach it, unseen) and the connection falls back at once."""
+    lines = [HOSTS_BEGIN, *(f"{address} {host}" for host, address in HOST_ADDRESSES.items()),
+             *(f"::1 {host}" for host in HOST_ADDRESSES), HOSTS_END]
     return "\n".join(lines) + "\n"
 
 
@@ -408,10 +412,13 @@ class MacDisplay:
         return next((w for w in self._windows() if str(w["number"]) == wid), None)
 
     def client_windows(self) -> list[tuple[str, int, str]]:
-        """Ordinary windows (layer 0) of every running instance of the program."""
+        """Ordinary windows (layer 0) of every running instance of the program:
+        those on screen, and the program's window once shown, also when it is
+        minimised (AppKit keeps windows of its own off screen, never shown)."""
         pids = set(self.session.instances())
+        shown = self.session.app.window if self.session.app else None
         return [(str(w["number"]), w["pid"], w.get("name", "")) for w in self._windows()
-                if w["pid"] in pids and w["layer"] == 0]
+                if w["pid"] in pids and w["layer"] == 0 and (w["onscreen"] or str(w["number"]) == shown)]
 
     def window_info(self, wid: str) -> WindowInfo | None:
         w = self._find(wid)
@@ -428,15 +435,18 @@ class MacDisplay:
 
     def title(self, wid: str) -> str | None:
         if not self.session.granted["screen_capture"]:
-            self.session.skip_check("the window's title", "the window server names windows only to a process "
-                                    "with Screen Recording permission")
-            return harness.WINDOW_TITLE if self._find(wid) else None
+            raise CheckSkipped("the window server names windows only to a process with Screen Recording "
+                               "permission, which this Mac does not grant the harness")
         w = self._find(wid)
         return w.get("name") if w else None
 
     def wm_state(self, wid: str) -> set[str]:
-        # A minimised window leaves the on-screen list.
-        return set() if self._find(wid) else {"_NET_WM_STATE_HIDDEN"}
+        """The window's state in the X names the scenarios use: a minimised
+        window is off screen (HIDDEN); one that is gone says so."""
+        w = self._find(wid)
+        if not w:
+            raise ScenarioFailed(f"the program's window {wid} is gone from the window server's list")
+        return set() if w["onscreen"] else {"_NET_WM_STATE_HIDDEN"}
 
     def screenshot(self, path: str) -> str | None:
         done = run_mac(["screencapture", "-x", path], check=False)
@@ -501,7 +511,6 @@ class MacSession(Session):
         self.display = MacDisplay(self)
         self.stand_ins: StandIns | None = None
         self.hellos: list[tuple[int, str, str, float]] = []
-        self.skipped_checks: list[str] = []
         self.began = datetime.datetime.now()
         self.web_processes_before: set[int] = set()
         self.app_user_agent: str | None = None
@@ -528,12 +537,6 @@ class MacSession(Session):
                     continue
         if self.stand_ins:
             self.stand_ins.stop()
-
-    def skip_check(self, what: str, reason: str) -> None:
-        note = f"{what}: {reason}"
-        if note not in self.skipped_checks:
-            self.skipped_checks.append(note)
-            log(f"SKIPPED CHECK {note}")
 
     @property
     def app_env(self) -> dict[str, str]:
