@@ -91,6 +91,9 @@ SEEDS = {
     "title_without_permission": ("mutation", ('if not self.session.granted["screen_capture"]:\n            raise',
                                               'if False:\n            raise'),
                                  "window_list: without Screen Recording, a window title was read"),
+    "changes_kept_when_cancelled": ("mutation", ("        problems = machine.tear_down()\n        for p in problems:",
+                                                 "        problems = []\n        for p in problems:"),
+                                    "suite: with a pass, a skip and a table skip, the Mac's changes were not undone"),
     "scenario_without_a_mac_entry": ("scenario", "seeded_scenario_without_a_mac_entry",
                                      "scenario_table: seeded_scenario_without_a_mac_entry is neither run nor "
                                      "skipped on macOS"),
@@ -421,7 +424,7 @@ def check_unified_log(layer) -> None:
     mac = Pretend()
     try:
         session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
-        os.makedirs(session.outdir)
+        os.makedirs(session.outdir, exist_ok=True)
         session.app = layer.OpenedApp.__new__(layer.OpenedApp)
         session.app._pid = 4242  # as the program's process is known once found
         session.keep_unified_log()
@@ -444,7 +447,7 @@ def check_crash_reports(layer) -> None:
         open(old, "w").close()
         os.utime(old, (time.time() - 3600, time.time() - 3600))
         session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
-        os.makedirs(session.outdir)
+        os.makedirs(session.outdir, exist_ok=True)
         new = os.path.join(reports, "Tarnwicket Preview-2026-12-14-170000.ips")
         open(new, "w").close()
         open(os.path.join(reports, "Safari-2026-12-14-170000.ips"), "w").close()
@@ -605,6 +608,71 @@ def check_summary(layer) -> None:
         raise Refused(f"the summary said {text!r}; expected 2 Mac skips, each with its reason")
 
 
+def check_suite(layer) -> None:
+    """A run: the Mac is set up once and undone whatever happens (a failure,
+    the job cancelled, a set-up that fails half-way); each scenario's outcome
+    and the skips are counted."""
+    import macos_scenarios
+    kept = (layer.Machine, layer.build_helper, layer.run_scenario, layer.permissions)
+    mac = Pretend()
+    try:
+        app, _ = fake_bundle(mac.dir)
+        skipped_name = next(iter(macos_scenarios.SKIPPED))
+        run_names = list(macos_scenarios.RUNS)[:3]
+        events = []
+
+        class FakeMachine:
+            no_trust = None
+
+            def __init__(self, workdir):
+                self.workdir = workdir
+
+            def set_up(self):
+                events.append("set up")
+                if fail_set_up:
+                    raise harness.SandboxError("sudo: a password is required")
+
+            def tear_down(self):
+                events.append("undone")
+                return []
+
+        def fake_run(app_path, scenario, outdir, machine, helper, granted, on_mac):
+            outcome = outcomes_by_name[scenario.name]
+            if isinstance(outcome, BaseException):
+                raise outcome
+            return outcome
+        layer.Machine, layer.build_helper, layer.run_scenario = FakeMachine, lambda w: "helper", fake_run
+        layer.permissions = lambda helper: {"post_events": False, "accessibility": False, "screen_capture": False}
+        scenarios = {n: harness.Scenario(name=n, steps=[]) for n in [skipped_name, *run_names]}
+        cases = [
+            ("a pass, a skip and a table skip", False, [(0, ""), (77, "needs synthetic input"), (0, "")], 0, 2),
+            ("a failure", False, [(0, ""), (1, ""), (0, "")], 1, 1),
+            ("the job cancelled", False, [(0, ""), KeyboardInterrupt("signal 15"), (0, "")], "interrupted", None),
+            ("a set-up that fails", True, [(0, ""), (0, ""), (0, "")], 2, None),
+        ]
+        import contextlib
+        import io
+        for n, (what, fail_set_up, outcomes, want_status, want_skips) in enumerate(cases):
+            outcomes_by_name = dict(zip(run_names, outcomes))
+            events.clear()
+            out = io.StringIO()
+            try:
+                with contextlib.redirect_stdout(out):
+                    status = layer.run_suite(app, [skipped_name, *run_names], os.path.join(mac.dir, f"out{n}"),
+                                             scenarios)
+            except KeyboardInterrupt:
+                status = "interrupted"
+            if events[-1:] != ["undone"] or events.count("set up") != 1:
+                raise Refused(f"with {what}, the Mac's changes were not undone at the end ({events})")
+            if status != want_status:
+                raise Refused(f"with {what}, the run ended with {status}, expected {want_status}")
+            if want_skips is not None and f"macOS skips: {want_skips} " not in out.getvalue():
+                raise Refused(f"with {what}, the summary said {out.getvalue()!r}; expected {want_skips} Mac skips")
+    finally:
+        layer.Machine, layer.build_helper, layer.run_scenario, layer.permissions = kept
+        mac.remove()
+
+
 def check_scenario_table(layer, extra: list[str]) -> None:
     import macos_scenarios
     import run
@@ -674,7 +742,7 @@ def main() -> int:
               ("screenshot", check_screenshot), ("unified_log", check_unified_log),
               ("crash_reports", check_crash_reports), ("keys", check_keys),
               ("browser_requests", check_browser_requests), ("window_list", check_window_list), ("skip_reasons", check_skip_reasons),
-              ("summary", check_summary), ("scenario_table", lambda l: check_scenario_table(l, extra))]
+              ("summary", check_summary), ("suite", check_suite), ("scenario_table", lambda l: check_scenario_table(l, extra))]
     refused = 0
     for name, check in checks:
         try:

@@ -503,6 +503,7 @@ class MacSession(Session):
                  granted: dict[str, bool], launch: str = "direct") -> None:
         executable = os.path.join(app_path, "Contents", "MacOS", "Tarnwicket Preview")
         super().__init__(executable, scenario, outdir)
+        os.makedirs(outdir, exist_ok=True)
         self.app_path = os.path.abspath(app_path)
         self.machine = machine
         self.helper = helper
@@ -736,9 +737,15 @@ def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str,
         raise KeyboardInterrupt(f"signal {signum}")
     signal.signal(signal.SIGTERM, on_term)
     outcomes: list[tuple[str, str, str]] = []
+    problems: list[str] = []
     try:
-        machine.set_up()
-        helper = build_helper(machine.workdir)
+        try:
+            machine.set_up()
+            helper = build_helper(machine.workdir)
+        except SandboxError as e:
+            log(f"this Mac could not be set up for the scenarios: {e}")
+            outcomes.append(("(the Mac's set-up)", "broken", str(e)))
+            return 2
         granted = permissions(helper)
         log("granted: " + ", ".join(f"{k} {'yes' if v else 'no'}" for k, v in granted.items()))
         for name in names:
