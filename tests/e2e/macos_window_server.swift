@@ -99,7 +99,7 @@ func key(_ code: CGKeyCode, _ modifiers: [String]) {
   }
 }
 
-func type(_ text: String) {
+func typeText(_ text: String) {
   for unit in text.utf16 {
     for down in [true, false] {
       let event = CGEvent(keyboardEventSource: nil, virtualKey: 0, keyDown: down)
@@ -127,12 +127,12 @@ func resize(_ pid: pid_t, _ width: Double, _ height: Double) {
   if status != .success { fail("the window refused the size (error \(status.rawValue))") }
 }
 
-func close(_ pid: pid_t) {
-  var button: CFTypeRef?
+func closeWindow(_ pid: pid_t) {
+  var value: CFTypeRef?
   let window = frontWindow(pid)
-  guard AXUIElementCopyAttributeValue(window, kAXCloseButtonAttribute as CFString, &button) == .success,
-        let close = button else { fail("the window has no close button") }
-  let status = AXUIElementPerformAction(close as! AXUIElement, kAXPressAction as CFString)
+  guard AXUIElementCopyAttributeValue(window, kAXCloseButtonAttribute as CFString, &value) == .success,
+        let button = value else { fail("the window has no close button") }
+  let status = AXUIElementPerformAction(button as! AXUIElement, kAXPressAction as CFString)
   if status != .success { fail("the close button did not take the press (error \(status.rawValue))") }
 }
 
@@ -150,8 +150,8 @@ case ("click", 4): click(number(args[2]), number(args[3]))
 case ("key", 3...):
   guard let code = CGKeyCode(args[2]) else { fail("not a key code: \(args[2])") }
   key(code, Array(args[3...]))
-case ("type", 3): type(args[2])
+case ("type", 3): typeText(args[2])
 case ("resize", 5): resize(pid_t(number(args[2])), number(args[3]), number(args[4]))
-case ("close", 3): close(pid_t(number(args[2])))
+case ("close", 3): closeWindow(pid_t(number(args[2])))
 default: fail("unknown command or wrong arguments: \(args.dropFirst().joined(separator: " "))")
 }
