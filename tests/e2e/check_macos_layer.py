@@ -76,12 +76,13 @@ SEEDS = {
                               "crash_reports: kept "),
     "command_q_as_command_w": ("mutation", ('"q": 12,', '"q": 13,'), "keys: ctrl.q became "),
     "program_taken_for_the_browser": ("mutation", ('and r.headers.get("user-agent") != ours]', ']'),
-                                      "browser_requests: with the program's own load of it, the browser was seen opened with "),
+                                      "browser_requests: with the program's own load of it, the browser was seen "
+                                      "opened with "),
     "skip_without_permission_passes": ("mutation", ("if need and not granted.get(permission):",
                                                     "if False:"),
                                        "skip_reasons: a scenario that needs synthetic input "),
-    "skips_not_counted": ("mutation", ("print(f\"macOS skips: {count['skipped'] + count['passed, checks skipped']} \"",
-                                       "print(f\"macOS skips: {count['skipped']} \""),
+    "skips_not_counted": ("mutation", ("print(f\"macOS skips: {count['skipped'] + count['passed, checks skipped']} "
+                                        "\"", "print(f\"macOS skips: {count['skipped']} \""),
                           "summary: the summary said "),
     "content_with_the_title_bar": ("mutation", ("return (info.width, info.height - TITLE_BAR_HEIGHT)",
                                                 "return (info.width, info.height)"),
@@ -741,8 +742,9 @@ def main() -> int:
               ("open_start", check_open_start), ("second_open", check_second_open),
               ("screenshot", check_screenshot), ("unified_log", check_unified_log),
               ("crash_reports", check_crash_reports), ("keys", check_keys),
-              ("browser_requests", check_browser_requests), ("window_list", check_window_list), ("skip_reasons", check_skip_reasons),
-              ("summary", check_summary), ("suite", check_suite), ("scenario_table", lambda l: check_scenario_table(l, extra))]
+              ("browser_requests", check_browser_requests), ("window_list", check_window_list),
+              ("skip_reasons", check_skip_reasons), ("summary", check_summary), ("suite", check_suite),
+              ("scenario_table", lambda l: check_scenario_table(l, extra))]
     refused = 0
     for name, check in checks:
         try:

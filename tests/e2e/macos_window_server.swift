@@ -137,7 +137,9 @@ func closeWindow(_ pid: pid_t) {
 }
 
 let args = CommandLine.arguments
-guard args.count >= 2 else { fail("usage: macos_window_server windows|permissions|activate|click|key|type|resize|close") }
+guard args.count >= 2 else {
+  fail("usage: macos_window_server windows|permissions|activate|click|key|type|resize|close")
+}
 switch (args[1], args.count) {
 case ("windows", 2): windows()
 case ("permissions", 2): permissions()
