@@ -19,6 +19,8 @@ The workflows are read as text, step by step, by their indentation (no YAML
 library is needed on the Debian release that runs this).
 """
 
+from __future__ import annotations
+
 import re
 import sys
 
