@@ -523,19 +523,18 @@ class MacSession(Session):
 
     def stop(self) -> None:
         if self.app:
-            pid = app_pid(self.app)
             for sig in (signal.SIGTERM, signal.SIGKILL):
-                if self.app.proc.poll() is not None:
+                if self.app.proc.poll() is not None and not self.instances():
                     break
-                if pid:
+                # Every instance: a start through open whose process was never
+                # found, or a second instance a failed scenario left.
+                pid = app_pid(self.app)
+                for p in {*([pid] if pid else []), *self.instances()}:
                     try:
-                        os.kill(pid, sig)
+                        os.kill(p, sig)
                     except ProcessLookupError:
                         pass
-                try:
-                    self.app.proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    continue
+                wait_until(lambda: self.app.proc.poll() is not None and not self.instances(), 5, 0.2)
         if self.stand_ins:
             self.stand_ins.stop()
 
@@ -722,6 +721,20 @@ def run_scenario(app_path: str, scenario: Scenario, outdir: str, machine: Machin
     return status, reason
 
 
+def web_data_in_the_user_home(since: float) -> list[str]:
+    """The program's web data folders in the user's own ~/Library written
+    since `since`: what WebKit's services (launchd's, not the program's
+    children) may keep there whatever the program's home is."""
+    import pwd
+    library = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "Library")
+    found = []
+    for folder in ("WebKit", "HTTPStorages", "Caches"):
+        for path in glob.glob(os.path.join(library, folder, BUNDLE_ID + "*")):
+            if os.path.getmtime(path) >= since:
+                found.append(path)
+    return found
+
+
 def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str, Scenario]) -> int:
     """Runs the named scenarios against the .app, one after another, with the
     machine set up once; prints every outcome and the count of Mac skips."""
@@ -738,6 +751,7 @@ def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str,
     signal.signal(signal.SIGTERM, on_term)
     outcomes: list[tuple[str, str, str]] = []
     problems: list[str] = []
+    began = time.time()
     try:
         try:
             machine.set_up()
@@ -765,6 +779,9 @@ def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str,
         for p in problems:
             log(f"NOT UNDONE: {p}")
         print_summary(outcomes)
+        for path in web_data_in_the_user_home(began):
+            print(f"note: the program's web data was also written to {path}, outside the scenarios' homes "
+                  "(a later run there starts from it)", flush=True)
     failed = [o for o in outcomes if o[1] in ("failed", "broken")]
     return 1 if failed or problems else 0
 
