@@ -111,7 +111,7 @@ MUST_RUN = [
     "lifecycle_sigterm_ends_with_status_0_and_keeps_web_data",
     "lifecycle_second_launch_makes_no_window_and_ends_with_status_0",
     "webview_killed_web_process_reloads_the_page",
-    "webview_web_process_killed_before_the_first_page_commits_loads_it_again",
+    "webview_killed_web_process_before_the_first_page_loads_it",
 ]
 ORIGINAL_HOSTS = ("##\n# Host Database\n##\n127.0.0.1\tlocalhost\n255.255.255.255\tbroadcasthost\n"
                   "::1             localhost\n10.1.2.3 build-cache.internal  # the user's own\n")

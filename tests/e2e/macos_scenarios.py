@@ -86,7 +86,7 @@ RUNS: dict[str, OnMac] = {
     "menu_ctrl_m_minimises": INPUT,
     # The page's process ended, after and before the first page committed.
     "webview_killed_web_process_reloads_the_page": PAGE,
-    "webview_web_process_killed_before_the_first_page_commits_loads_it_again": PAGE,
+    "webview_killed_web_process_before_the_first_page_loads_it": PAGE,
     # Only the connection: the scenario the Mac runs where trust cannot be set.
     "macos_first_connection_names_the_platform": OnMac(trust=False),
 }

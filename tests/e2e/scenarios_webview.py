@@ -6,10 +6,11 @@ network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
+import itertools
 import time
 
-from harness import (PLATFORM_HOST, Scenario, ScenarioFailed, Step, click, expect_report, expect_request,
-                     expect_single_window, page, press_key, settle)
+from harness import (Request, Scenario, ScenarioFailed, Step, click, expect_report, expect_single_window, page,
+                     press_key, settle)
 from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
                            expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
@@ -54,17 +55,21 @@ def tiny_pdf() -> bytes:
     return out
 
 
-def first_answer_held(answer: dict, seconds: float):
-    """A page whose first request is answered only after `seconds`: the web
-    view waits on it with nothing committed. Later requests are answered at once."""
-    asked = []
+# Long enough for the web content process to be ended while the first
+# answer is still on its way.
+PROCESS_ENDS_WHILE_HELD = 8.0
 
-    def serve(request):
-        asked.append(request)
-        if len(asked) == 1:
+
+def first_answer_held(seconds: float, answer: dict):
+    """A page whose first request is answered only after `seconds`, the
+    others at once."""
+    requests = itertools.count(1)
+
+    def respond(request: Request) -> dict:
+        if next(requests) == 1:
             time.sleep(seconds)
         return answer
-    return serve
+    return respond
 
 
 def served(content_type: str, body: bytes | str, attachment: str | None = None) -> dict:
@@ -401,13 +406,13 @@ SCENARIOS = [
             expect_running(),
             expect_single_window(),
         ]),
-    # Ended while the first page is still on its way, before anything was
-    # committed: there is no page to reload, so the first page is loaded again.
     Scenario(
-        name="webview_web_process_killed_before_the_first_page_commits_loads_it_again",
-        pages={"/": first_answer_held(page(script="report('loaded', 'yes');"), 6.0)},
+        # Nothing has committed yet, so there is nothing to reload: the page
+        # the view was on its way to is loaded again.
+        name="webview_killed_web_process_before_the_first_page_loads_it",
+        pages={"/": first_answer_held(PROCESS_ENDS_WHILE_HELD, page(script="report('loaded', 'yes');"))},
         steps=[
-            expect_request(PLATFORM_HOST, "/"),
+            expect_request_count("/", 1),
             kill_web_process(),
             expect_report("loaded", "yes"),
             expect_request_count("/", 2),
