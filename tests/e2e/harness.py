@@ -79,6 +79,11 @@ class SandboxError(Exception):
     """The sandbox itself could not be set up (not a fault of the program)."""
 
 
+class CheckSkipped(Exception):
+    """A check that this platform cannot make here, and why: the step notes
+    it (Session.skip_check) and goes on. The X display never raises it."""
+
+
 def log(message: str) -> None:
     print(f"[e2e {time.strftime('%H:%M:%S')}] {message}", flush=True)
 
@@ -604,6 +609,37 @@ class Display:
                         timeout=20)
         return path if done.returncode == 0 and os.path.exists(path) else None
 
+    def content_size(self, wid: str) -> tuple[int, int] | None:
+        """The web view's size: the window's, less the menu bar above the page."""
+        info = self.window_info(wid)
+        return (info.width, info.height - MENU_BAR_HEIGHT) if info else None
+
+    def wm_state(self, wid: str) -> set[str]:
+        """The window manager's _NET_WM_STATE_* names on the window."""
+        out = self.x(tool("xprop"), "-id", wid, "_NET_WM_STATE", check=False)
+        return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
+
+    def resize(self, wid: str, width: int, height: int) -> None:
+        self.x(tool("xdotool"), "windowsize", wid, str(width), str(height + MENU_BAR_HEIGHT))
+
+    def close(self, wid: str) -> None:
+        self.x(tool("wmctrl"), "-i", "-c", wid)
+
+    def click(self, wid: str, x: int, y: int) -> None:
+        x_ = tool("xdotool")
+        self.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        self.x(x_, "mousemove", "--window", wid, str(x), str(y + MENU_BAR_HEIGHT), "click", "1")
+
+    def type_text(self, wid: str, text: str) -> None:
+        x_ = tool("xdotool")
+        self.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        self.x(x_, "type", "--delay", "20", text)
+
+    def press_key(self, wid: str, keys: str) -> None:
+        x_ = tool("xdotool")
+        self.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
+        self.x(x_, "key", "--clearmodifiers", keys)
+
 
 def _xprop_unquote(text: str) -> str:
     raw = bytearray()
@@ -737,6 +773,7 @@ class Session:
         self.wayland = None  # the compositor, when the scenario runs on Wayland
         self.app: App | None = None
         self.starts = 0
+        self.skipped_checks: list[str] = []
 
     # Set-up and teardown
 
@@ -885,6 +922,45 @@ class Session:
     def current_run_requests(self) -> list[Request]:
         return self.requests.all(run=self.starts)
 
+    def skip_check(self, what: str, reason: str) -> None:
+        """Notes a check that could not be made, so that it is reported, never passed."""
+        note = f"{what}: {reason}"
+        if note not in self.skipped_checks:
+            self.skipped_checks.append(note)
+            log(f"SKIPPED CHECK {note}")
+
+    def opener_calls(self) -> list[list[str]]:
+        """The argument lists the system URL opener was run with, in order."""
+        if not os.path.exists(self.opener_log):
+            return []
+        with open(self.opener_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def launch_again(self, args: list[str], run_dir: str) -> App:
+        """A second start while the program runs, as a person's second launch."""
+        return App(self.binary, args, self.app_env, run_dir)
+
+    def second_instances(self, second: App) -> list[int]:
+        """Processes of a second launch that are still there once it is over
+        (here the launch is the program itself, and has ended)."""
+        return []
+
+    def web_content_processes(self) -> list[int]:
+        """The running program's web content processes."""
+        table = _process_table()
+        app = self.running_app().proc.pid
+        found = []
+        for pid, (_, _, cmd) in table.items():
+            if "WebKitWebProcess" not in cmd:
+                continue
+            ancestor, seen = pid, set()
+            while ancestor in table and ancestor not in seen and ancestor != app:
+                seen.add(ancestor)
+                ancestor = table[ancestor][0]
+            if ancestor == app:
+                found.append(pid)
+        return found
+
     def failure_report(self, error: BaseException) -> None:
         print("", flush=True)
         log(f"FAILED: {error}")
@@ -1012,8 +1088,7 @@ def _latest_report(session: Session, key: str) -> str | None:
 
 
 def _content_size(session: Session) -> tuple[int, int] | None:
-    info = session.display.window_info(session.app_window())
-    return (info.width, info.height - MENU_BAR_HEIGHT) if info else None
+    return session.display.content_size(session.app_window())
 
 
 def _settled_content_size(session: Session, want: tuple[int, int], timeout: float):
@@ -1045,7 +1120,11 @@ def expect_window(title: str | None = None, content_size: tuple[int, int] | None
                 raise ScenarioFailed(f"window content area was {_fmt_size(got)}, "
                                      f"expected {_fmt_size(content_size)}")
         if title is not None:
-            got_title = s.display.title(wid)
+            try:
+                got_title = s.display.title(wid)
+            except CheckSkipped as e:
+                s.skip_check("the window's title", str(e))
+                return
             if got_title != title:
                 raise ScenarioFailed(f"window title was {got_title!r}, expected {title!r}")
     parts = [f"titled {title!r}" if title is not None else "",
@@ -1166,15 +1245,14 @@ def resize_window(width: int, height: int) -> Step:
     """Asks for a new content size the way a window manager does when the user
     drags an edge: a configure request that the window's size hints bound."""
     def action(s: Session):
-        s.display.x(tool("xdotool"), "windowsize", s.app_window(), str(width),
-                    str(height + MENU_BAR_HEIGHT))
+        s.display.resize(s.app_window(), width, height)
     return Step(f"the window is resized to {width} x {height}", action)
 
 
 def close_window() -> Step:
     """Closes the window as its close button does (WM_DELETE_WINDOW)."""
     def action(s: Session):
-        s.display.x(tool("wmctrl"), "-i", "-c", s.app_window())
+        s.display.close(s.app_window())
     return Step("the user closes the window", action)
 
 
@@ -1233,21 +1311,14 @@ def expect_arguments_ignored() -> Step:
 def click(x: int, y: int) -> Step:
     """A left click at page coordinates (the web view fills the window below the menu bar)."""
     def action(s: Session):
-        wid = s.app_window()
-        x_ = tool("xdotool")
-        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "mousemove", "--window", wid, str(x), str(y + MENU_BAR_HEIGHT),
-                    "click", "1")
+        s.display.click(s.app_window(), x, y)
     return Step(f"the user clicks at ({x}, {y}) in the page", action)
 
 
 def type_text(text: str) -> Step:
     """Types into the focused element of the program's window."""
     def action(s: Session):
-        wid = s.app_window()
-        x_ = tool("xdotool")
-        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "type", "--delay", "20", text)
+        s.display.type_text(s.app_window(), text)
     return Step(f"the user types {text!r}", action)
 
 
@@ -1255,18 +1326,12 @@ def press_key(keys: str) -> Step:
     """Presses a key or combination as xdotool names it (ctrl+q, shift+ctrl+z, F11)
     with the program's window active."""
     def action(s: Session):
-        wid = s.app_window()
-        x_ = tool("xdotool")
-        s.display.x(x_, "windowactivate", "--sync", wid, check=False, timeout=5)
-        s.display.x(x_, "key", "--clearmodifiers", keys)
+        s.display.press_key(s.app_window(), keys)
     return Step(f"the user presses {keys}", action)
 
 
 def opener_calls(session: Session) -> list[list[str]]:
-    if not os.path.exists(session.opener_log):
-        return []
-    with open(session.opener_log) as f:
-        return [json.loads(line) for line in f if line.strip()]
+    return session.opener_calls()
 
 
 def expect_opener_calls(calls: list[list[str]], timeout: float = 10.0) -> Step:

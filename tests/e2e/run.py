@@ -4,6 +4,13 @@ its own (see harness.py).
 
     run.py --binary build/dev/src/tarnwicket-desktop --scenario window_opens_at_creation_size
     run.py --list
+
+On macOS the same scenarios run against the built application bundle, on the
+Mac's own desktop (see platform_macos.py); those that cannot run there are
+listed, with the reason, in macos_scenarios.py:
+
+    run.py --app "Tarnwicket Preview.app" --all --outdir /tmp/e2e-mac
+    run.py --app "Tarnwicket Preview.app" --scenario first_request_is_platform_base_url
 """
 
 import argparse
@@ -30,16 +37,39 @@ def all_scenarios() -> dict[str, harness.Scenario]:
     return found
 
 
+def mac_main(options, parser) -> int:
+    import macos_scenarios
+    import platform_macos
+    scenarios = {**all_scenarios(), **{s.name: s for s in macos_scenarios.MAC_ONLY}}
+    if options.list:
+        print("\n".join(scenarios))
+        return 0
+    if not options.app or not (options.all or options.scenario):
+        parser.error("on macOS, --app and --scenario (or --all) are needed")
+    names = list(scenarios) if options.all else options.scenario
+    unknown = [n for n in names if n not in scenarios]
+    if unknown:
+        parser.error(f"no scenario {unknown[0]!r}; --list shows them")
+    outdir = os.path.abspath(options.outdir or "e2e-out-macos")
+    return platform_macos.run_suite(options.app, names, outdir, scenarios)
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", help="the tarnwicket-desktop program to test")
-    parser.add_argument("--scenario", help="the scenario to run")
+    parser.add_argument("--scenario", help="the scenario to run (on macOS, as often as wanted)",
+                        action="append" if sys.platform == "darwin" else "store")
     parser.add_argument("--outdir", help="where the run's home, logs and screenshots go "
                         "(default: ./e2e-out/<scenario>)")
     parser.add_argument("--list", action="store_true", help="print the scenarios' names")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    if sys.platform == "darwin":
+        parser.add_argument("--app", help="on macOS: the Tarnwicket Preview.app to test")
+        parser.add_argument("--all", action="store_true", help="on macOS: every scenario, in one run")
     options = parser.parse_args()
+    if sys.platform == "darwin":
+        return mac_main(options, parser)
 
     scenarios = all_scenarios()
     if options.list:

@@ -126,6 +126,23 @@ SCENARIOS = [
                     button_page("report('window_open_gave', "
                                 f"String(window.open('{GOOGLE_AUTH}')));"),
                     [expect_report("window_open_gave", "null")]),
+    # The page's own script, with no click: the navigation is refused and
+    # the page goes on running where it was.
+    nav("script_off_platform_does_nothing",
+        page(script=OBSERVES_CLICKS + f"""
+            setTimeout(() => {{
+              location.assign('https://{ELSEWHERE_HOST}/page');
+              setTimeout(() => report('stayed', location.href), 1500);
+            }}, 300);
+        """),
+        [
+            expect_report("stayed", BASE),
+            expect_no_request(ELSEWHERE_HOST, during=0.5),
+            expect_no_request(GOOGLE_HOST, during=0),
+            expect_no_request(PLATFORM_HOST, "/api/desktop/auth", during=0),
+            expect_single_window(),
+            expect_opener_calls([]),
+        ]),
     nav("frame_off_platform_is_not_loaded",
         page(body=f"<iframe src='/frame'></iframe><iframe src='https://{ELSEWHERE_HOST}/frame'>"
                   "</iframe>", script=OBSERVES_CLICKS),

@@ -10,13 +10,12 @@ import signal
 import subprocess
 import time
 
-from harness import (EXIT_TIMEOUT, WINDOW_TIMEOUT, App, ScenarioFailed, Session, Step, tool,
+from harness import (EXIT_TIMEOUT, WINDOW_TIMEOUT, ScenarioFailed, Session, Step, tool,
                      wait_until)
 
 
 def _wm_state(s: Session, wid: str) -> set[str]:
-    out = s.display.x(tool("xprop"), "-id", wid, "_NET_WM_STATE", check=False)
-    return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
+    return s.display.wm_state(wid)
 
 
 def _active_window(s: Session) -> int | None:
@@ -166,7 +165,7 @@ def second_launch(args: list[str] | None = None, status: int = 0,
         if first.proc.poll() is not None:
             raise ScenarioFailed("the program had ended before its second launch")
         run_dir = os.path.join(s.outdir, f"start-{s.starts}-again")
-        second = App(s.binary, args, s.app_env, run_dir)
+        second = s.launch_again(args, run_dir)
         try:
             got = second.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -181,6 +180,9 @@ def second_launch(args: list[str] | None = None, status: int = 0,
         mine = [w for w in s.display.client_windows() if w[1] == second.proc.pid]
         if mine:
             raise ScenarioFailed(f"the second launch showed a window of its own: {mine}")
+        others = s.second_instances(second)
+        if others:
+            raise ScenarioFailed(f"the second launch left a second instance running: {others}")
     shown = f" with {args}" if args else ""
     return Step(f"the program is launched again{shown} and that launch ends with status "
                 f"{status}", action)

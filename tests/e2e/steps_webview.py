@@ -9,7 +9,7 @@ import subprocess
 import time
 
 from harness import (click, log, MENU_BAR_HEIGHT, PLATFORM_HOST, REPORT_TIMEOUT, ScenarioFailed, Session, Step,
-                     _latest_report, _process_table, tool, wait_until)
+                     _latest_report, tool, wait_until)
 
 
 SCENARIO_DIR = os.path.dirname(os.path.abspath(__file__))
@@ -32,19 +32,7 @@ def mouse_button(button: int, x: int = 400, y: int = 300, with_keys: str | None 
 
 
 def _web_processes(s: Session) -> list[int]:
-    table = _process_table()
-    app = s.running_app().proc.pid
-    found = []
-    for pid, (_, _, cmd) in table.items():
-        if "WebKitWebProcess" not in cmd:
-            continue
-        ancestor, seen = pid, set()
-        while ancestor in table and ancestor not in seen and ancestor != app:
-            seen.add(ancestor)
-            ancestor = table[ancestor][0]
-        if ancestor == app:
-            found.append(pid)
-    return found
+    return s.web_content_processes()
 
 
 def kill_web_process() -> Step:

@@ -1,0 +1,798 @@
+"""The end-to-end harness on macOS: the same scenarios as on Linux, played
+against the built Tarnwicket Preview.app on a real Mac with its desktop
+session (a GitHub runner, or your own Mac).
+
+What stands in for the Linux sandbox (harness.py), and how:
+- the names of the platform and the decoys lead to loopback through
+  /etc/hosts (edited with sudo, our block only, taken out again at the end),
+  with the decoys' addresses as aliases of lo0, and the resolver's cache
+  flushed after each change (dscacheutil -flushcache; killall -HUP
+  mDNSResponder);
+- the run's own test CA is trusted in the System keychain (sudo security
+  add-trusted-cert -d -r trustRoot) and taken out at the end. Where a runner
+  refuses that, the scenarios that need a page to load are skipped with the
+  reason; the scenario of the first connection still runs;
+- one stand-in HTTPS listener on port 443 serves every host, and knows each
+  request by the loopback address it reached, as the Linux stand-ins do;
+- the program runs as its executable, so that its exit status and standard
+  error are the harness's; a scenario marked so starts it through
+  LaunchServices (open) instead, as a user's double click does;
+- /usr/bin/open cannot be replaced: the hand-off is seen as the default
+  browser's own request for the hand-off URL at the stand-in;
+- windows and their sizes come from the window server's window list
+  (macos_window_server.swift); keys, clicks and window controls are synthetic
+  events and Accessibility calls, made only where the system grants them,
+  and otherwise the scenario is skipped with the reason;
+- on a failure the run keeps a screenshot, the program's standard error, the
+  stand-in's requests, the unified log of the program's process and any
+  crash report.
+
+Every command that needs an administrator goes through `sudo -n`: on a
+runner sudo asks for no password; on your own Mac, run `sudo -v` first.
+"""
+
+from __future__ import annotations
+
+import datetime
+import glob
+import hashlib
+import json
+import os
+import shutil
+import signal
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import traceback
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+import harness
+from harness import (HOST_ADDRESSES, PLATFORM_HOST, SKIPPED_STATUS, WINDOW_TIMEOUT, App, CheckSkipped, SandboxError,
+                     Scenario, ScenarioFailed, Session, StandInServer, WindowInfo, log, wait_until)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUNDLE_ID = "pro.tarnwicket.desktop.preview"
+HOSTS_PATH = "/etc/hosts"
+SYSTEM_KEYCHAIN = "/Library/Keychains/System.keychain"
+# Set apart in /etc/hosts, so that only what the harness wrote is taken out.
+HOSTS_BEGIN = "# tarnwicket-e2e: begin (taken out again when the run ends)"
+HOSTS_END = "# tarnwicket-e2e: end"
+# Apple's own programs, and nothing that a package manager put before them;
+# the Linux checks of this layer put their stand-ins first.
+MAC_TOOL_PATH = os.environ.get("TARNWICKET_E2E_MAC_TOOL_PATH", "/usr/bin:/bin:/usr/sbin:/sbin")
+# The test CA and certificates need an OpenSSL 3 (the system's LibreSSL lacks
+# some of `req`'s options): Homebrew's, on either kind of Mac.
+OPENSSL_PATH = "/opt/homebrew/opt/openssl@3/bin:/usr/local/opt/openssl@3/bin:" + harness.TOOL_PATH
+# A standard titled window's title bar (macOS 11 and later) above the web
+# view, in points: the window list gives the frame, the page its content.
+TITLE_BAR_HEIGHT = 28
+WEB_CONTENT_PROCESS = "com.apple.WebKit.WebContent"
+
+
+class PlatformSkip(Exception):
+    """The scenario needs something this Mac does not grant (a permission,
+    trust in the test CA); it is skipped with the reason, never passed."""
+
+
+def mac_tool(name: str) -> str:
+    found = shutil.which(name, path=MAC_TOOL_PATH)
+    if not found:
+        raise SandboxError(f"'{name}' is not on this Mac ({MAC_TOOL_PATH})")
+    return found
+
+
+def run_mac(argv: list[str], timeout: float = 30.0, check: bool = True,
+            env: dict | None = None) -> subprocess.CompletedProcess:
+    """Runs one of Apple's tools; with check, a failure names the command and
+    what it printed."""
+    argv = [mac_tool(argv[0]), *argv[1:]]
+    try:
+        done = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL,
+                              env=env)
+    except subprocess.TimeoutExpired as e:
+        raise SandboxError(f"{' '.join(argv)} did not finish within {timeout:g} s") from e
+    if check and done.returncode != 0:
+        said = (done.stderr.strip() or done.stdout.strip() or "nothing").splitlines()[-1]
+        raise SandboxError(f"{' '.join(argv)} failed with status {done.returncode}: {said}")
+    return done
+
+
+def sudo(*argv: str, check: bool = True) -> subprocess.CompletedProcess:
+    """An administrator's command, never asking for a password."""
+    return run_mac(["sudo", "-n", mac_tool(argv[0]), *argv[1:]], check=check)
+
+
+def certificate_sha1(pem_path: str) -> str:
+    with open(pem_path) as f:
+        der = ssl.PEM_cert_to_DER_cert(f.read())
+    return hashlib.sha1(der).hexdigest().upper()
+
+
+def hosts_block() -> str:
+    """Each stand-in host on its loopback address; and on ::1, where nothing
+    listens, so that a look-up for IPv6 finds no address of the real host
+    (a leak would reach it, unseen) and the connection falls back at once."""
+    lines = [HOSTS_BEGIN, *(f"{address} {host}" for host, address in HOST_ADDRESSES.items()),
+             *(f"::1 {host}" for host in HOST_ADDRESSES), HOSTS_END]
+    return "\n".join(lines) + "\n"
+
+
+def without_our_block(text: str) -> str:
+    """The hosts file's text with every block of ours taken out (an earlier,
+    killed run's as well)."""
+    out, inside = [], False
+    for line in text.splitlines(keepends=True):
+        if line.rstrip("\n") == HOSTS_BEGIN:
+            inside = True
+        elif inside and line.rstrip("\n") == HOSTS_END:
+            inside = False
+        elif not inside:
+            out.append(line)
+    return "".join(out)
+
+
+class Machine:
+    """What a run changes on the Mac as a whole, made once for all its
+    scenarios and undone at its end, whatever happened in between."""
+
+    def __init__(self, workdir: str, hosts_path: str = HOSTS_PATH, keychain: str = SYSTEM_KEYCHAIN) -> None:
+        self.workdir = workdir
+        self.hosts_path = hosts_path
+        self.keychain = keychain
+        self.ca_crt = self.crt = self.key = ""
+        self.trusted = False
+        # Why pages cannot be trusted here (None: they are).
+        self.no_trust: str | None = "the test CA was not trusted yet"
+        self.hosts_written = False
+        self.aliases: list[str] = []
+
+    def set_up(self) -> None:
+        os.makedirs(self.workdir, exist_ok=True)
+        sudo("true")  # fails at once, and says so, where sudo would ask for a password
+        saved = harness.TOOL_PATH
+        harness.TOOL_PATH = OPENSSL_PATH
+        try:
+            self.ca_crt, self.crt, self.key = harness.make_certificates(os.path.join(self.workdir, "tls"))
+        finally:
+            harness.TOOL_PATH = saved
+        self.map_hosts()
+        self.trust_ca()
+
+    def map_hosts(self) -> None:
+        for address in sorted(set(HOST_ADDRESSES.values()) - {"127.0.0.1"}):
+            sudo("ifconfig", "lo0", "alias", address, "up")
+            self.aliases.append(address)
+        with open(self.hosts_path) as f:
+            before = f.read()
+        text = without_our_block(before)
+        # Taking our block out again is harmless if the write below fails.
+        self.hosts_written = True
+        self._write_hosts(text + ("" if text.endswith("\n") or not text else "\n") + hosts_block())
+        self.flush_resolver()
+
+    def _write_hosts(self, text: str) -> None:
+        staged = os.path.join(self.workdir, "hosts")
+        with open(staged, "w") as f:
+            f.write(text)
+        # cp keeps the file, its owner and its mode; only its text changes.
+        sudo("cp", staged, self.hosts_path)
+
+    def flush_resolver(self) -> None:
+        sudo("dscacheutil", "-flushcache")
+        sudo("killall", "-HUP", "mDNSResponder")
+
+    def trust_ca(self) -> None:
+        added = sudo("security", "add-trusted-cert", "-d", "-r", "trustRoot", "-k", self.keychain, self.ca_crt,
+                     check=False)
+        if added.returncode != 0:
+            said = (added.stderr.strip() or added.stdout.strip() or f"status {added.returncode}").splitlines()[-1]
+            self.no_trust = f"this Mac refused to trust the test CA (security add-trusted-cert: {said})"
+            log(self.no_trust)
+            return
+        self.trusted = True
+        # Trust as the system judges it for a TLS server of the platform's name.
+        verified = run_mac(["security", "verify-cert", "-c", self.crt, "-p", "ssl", "-s", PLATFORM_HOST],
+                           check=False)
+        if verified.returncode != 0:
+            said = (verified.stderr.strip() or verified.stdout.strip() or
+                    f"status {verified.returncode}").splitlines()[-1]
+            self.no_trust = f"the test CA was added but the system does not trust the stand-ins ({said})"
+            log(self.no_trust)
+            return
+        self.no_trust = None
+        log("the test CA is trusted in the System keychain for this run")
+
+    def tear_down(self) -> list[str]:
+        """Undoes every change; what could not be undone is returned, each
+        with the command that failed."""
+        problems = []
+
+        def attempt(what: str, action) -> None:
+            try:
+                action()
+            except (SandboxError, OSError) as e:
+                problems.append(f"{what}: {e}")
+        if self.trusted:
+            attempt("the test CA's trust", lambda: sudo("security", "remove-trusted-cert", "-d", self.ca_crt))
+            attempt("the test CA", lambda: sudo("security", "delete-certificate", "-Z",
+                                                certificate_sha1(self.ca_crt), self.keychain))
+            self.trusted = False
+        if self.hosts_written:
+            def restore():
+                with open(self.hosts_path) as f:
+                    self._write_hosts(without_our_block(f.read()))
+                self.flush_resolver()
+            attempt(f"{self.hosts_path}", restore)
+            self.hosts_written = False
+        for address in list(self.aliases):
+            attempt(f"the loopback alias {address}", lambda a=address: sudo("ifconfig", "lo0", "-alias", a))
+            self.aliases.remove(address)
+        return problems
+
+
+def permissions(helper: str) -> dict[str, bool]:
+    """Which of synthetic input, Accessibility and screen capture the system
+    grants this run (all false where the helper cannot say)."""
+    done = subprocess.run([helper, "permissions"], capture_output=True, text=True, timeout=30,
+                          stdin=subprocess.DEVNULL)
+    try:
+        granted = json.loads(done.stdout)
+    except ValueError:
+        granted = {}
+    return {k: bool(granted.get(k)) for k in ("post_events", "accessibility", "screen_capture")}
+
+
+def build_helper(workdir: str) -> str:
+    """Compiles macos_window_server.swift once per run (a Swift script would
+    be compiled again at each of the many window list queries)."""
+    out = os.path.join(workdir, "macos-window-server")
+    run_mac(["xcrun", "swiftc", "-O", "-o", out, os.path.join(HERE, "macos_window_server.swift")], timeout=300)
+    return out
+
+
+# --------------------------------------------------------------------------
+# The stand-ins
+
+class StandIns:
+    """One HTTPS listener on port 443 of every address (the system lets a
+    user's process have a port below 1024 only there): a connection is
+    served as the stand-in of the loopback address it reached, and the name
+    it asked for in its TLS ClientHello is kept."""
+
+    def __init__(self, scenario: Scenario, crt: str, key: str, requests: harness.RequestLog,
+                 hellos: list) -> None:
+        handlers = {}
+        for host, address in HOST_ADDRESSES.items():
+            if host in scenario.hosts_down:
+                continue
+            pages = scenario.pages if host == PLATFORM_HOST else {}
+            pages = {**pages, **scenario.other_pages.get(host, {})}
+            handlers[address] = StandInServer._handler_class(host, pages, requests)
+        by_address = {address: host for host, address in HOST_ADDRESSES.items()}
+        context = harness.server_context(crt, key)
+
+        def hello(sock, server_name, _context):
+            address = sock.getsockname()[0]
+            hellos.append((requests.run, by_address.get(address, address), server_name or "", time.monotonic()))
+        context.sni_callback = hello
+
+        class Server(ThreadingHTTPServer):
+            daemon_threads = True
+            allow_reuse_address = True
+            block_on_close = False
+
+            def handle_error(self, request, client_address):
+                pass  # a connection the web view drops is no finding
+
+            def get_request(self):
+                sock, addr = self.socket.accept()
+                sock.settimeout(15)
+                return context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
+
+            def finish_request(self, request, client_address):
+                handler = handlers.get(request.getsockname()[0])
+                if handler is None:  # a host that is down, or an address of no stand-in
+                    request.close()
+                    return
+                handler(request, client_address, self)
+
+        self.server = Server(("0.0.0.0", 443), BaseHTTPRequestHandler)
+        self.thread = threading.Thread(target=self.server.serve_forever, name="stand-ins",
+                                       kwargs={"poll_interval": 0.1}, daemon=True)
+
+    def start(self) -> None:
+        self.thread.start()
+
+    def stop(self) -> None:
+        self.server.shutdown()
+        self.server.server_close()
+
+
+# --------------------------------------------------------------------------
+# Processes
+
+def processes() -> list[tuple[int, int, str]]:
+    """(pid, parent pid, command line) of every process of the machine."""
+    done = run_mac(["ps", "-axww", "-o", "pid=,ppid=,command="], check=False)
+    found = []
+    for line in done.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) == 3 and parts[0].isdigit() and parts[1].isdigit():
+            found.append((int(parts[0]), int(parts[1]), parts[2]))
+    return found
+
+
+class OpenCommand(App):
+    """A run of /usr/bin/open itself, whose output is kept as a program's."""
+
+    def __init__(self, argv: list[str], args: list[str], run_dir: str) -> None:
+        self.args = args
+        self.stdout_path = os.path.join(run_dir, "stdout.txt")
+        self.stderr_path = os.path.join(run_dir, "stderr.txt")
+        os.makedirs(run_dir, exist_ok=True)
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=open(self.stdout_path, "wb"),
+                                     stderr=open(self.stderr_path, "wb"), start_new_session=True)
+        self.window = None
+
+
+class OpenedApp(App):
+    """A start through LaunchServices: `open -W` waits for the program and
+    passes its output on; the program's own process is found by its path."""
+
+    def __init__(self, app_path: str, executable: str, args: list[str], env: dict[str, str],
+                 run_dir: str) -> None:
+        self.args = args
+        self.stdout_path = os.path.join(run_dir, "stdout.txt")
+        self.stderr_path = os.path.join(run_dir, "stderr.txt")
+        os.makedirs(run_dir, exist_ok=True)
+        for path in (self.stdout_path, self.stderr_path):
+            open(path, "wb").close()
+        # -n: a new instance; -F: no windows restored from an earlier run.
+        argv = [mac_tool("open"), "-W", "-n", "-F", "--stdout", self.stdout_path, "--stderr", self.stderr_path,
+                *[a for k, v in env.items() if k in ("HOME", "CFFIXED_USER_HOME") for a in ("--env", f"{k}={v}")],
+                app_path, *(["--args", *args] if args else [])]
+        self.open_log = os.path.join(run_dir, "open.txt")
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=open(self.open_log, "wb"),
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        self.executable = executable
+        self.window = None
+        self._pid: int | None = None
+
+    @property
+    def pid(self) -> int | None:
+        if self._pid is None:
+            mine = [pid for pid, _, cmd in processes() if cmd == self.executable or
+                    cmd.startswith(self.executable + " ")]
+            self._pid = mine[0] if len(mine) == 1 else None
+        return self._pid
+
+
+def app_pid(app: App) -> int | None:
+    return app.pid if isinstance(app, OpenedApp) else app.proc.pid
+
+
+# --------------------------------------------------------------------------
+# The display: the window server's list, and events where they are granted
+
+KEY_CODES = {  # US layout virtual key codes (Carbon's kVK_ANSI_*) of the keys scenarios press
+    "a": 0, "s": 1, "d": 2, "f": 3, "h": 4, "g": 5, "z": 6, "x": 7, "c": 8, "v": 9, "b": 11, "q": 12,
+    "w": 13, "e": 14, "r": 15, "y": 16, "t": 17, "o": 31, "u": 32, "i": 34, "p": 35, "l": 37, "j": 38,
+    "k": 40, "n": 45, "m": 46, "Return": 36, "Tab": 48, "space": 49, "Escape": 53, "End": 119,
+}
+# The Linux scenarios' Ctrl is the Mac's Command for the application menu's keys.
+MODIFIERS = {"ctrl": "cmd", "shift": "shift", "alt": "alt", "super": "cmd"}
+
+
+def mac_key(keys: str) -> tuple[int, list[str]]:
+    """An xdotool-style combination (ctrl+q) as the Mac's key code and modifiers (Command-Q)."""
+    *mods, name = keys.split("+")
+    if name not in KEY_CODES or any(m.lower() not in MODIFIERS for m in mods):
+        raise SandboxError(f"no Mac key for {keys!r}")
+    return KEY_CODES[name], [MODIFIERS[m.lower()] for m in mods]
+
+
+class MacDisplay:
+    def __init__(self, session: "MacSession") -> None:
+        self.session = session
+        self.number = "window server"  # there is a display to capture
+
+    def _helper(self, *argv: str, timeout: float = 20) -> str:
+        done = subprocess.run([self.session.helper, *argv], capture_output=True, text=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL)
+        if done.returncode != 0:
+            raise SandboxError(f"macos-window-server {' '.join(argv)}: {done.stderr.strip()}")
+        return done.stdout
+
+    def _windows(self) -> list[dict]:
+        return [json.loads(line) for line in self._helper("windows").splitlines() if line.strip()]
+
+    def _find(self, wid: str) -> dict | None:
+        return next((w for w in self._windows() if str(w["number"]) == wid), None)
+
+    def client_windows(self) -> list[tuple[str, int, str]]:
+        """Ordinary windows (layer 0) of every running instance of the program:
+        those on screen, and the program's window once shown, also when it is
+        minimised (AppKit keeps windows of its own off screen, never shown)."""
+        pids = set(self.session.instances())
+        shown = self.session.app.window if self.session.app else None
+        return [(str(w["number"]), w["pid"], w.get("name", "")) for w in self._windows()
+                if w["pid"] in pids and w["layer"] == 0 and (w["onscreen"] or str(w["number"]) == shown)]
+
+    def window_info(self, wid: str) -> WindowInfo | None:
+        w = self._find(wid)
+        if not w:
+            return None
+        b = w.get("bounds", {})
+        return WindowInfo(id=wid, pid=w["pid"], title=w.get("name", ""), x=round(b.get("X", 0)),
+                          y=round(b.get("Y", 0)), width=round(b.get("Width", 0)), height=round(b.get("Height", 0)),
+                          viewable=bool(w["onscreen"]))
+
+    def content_size(self, wid: str) -> tuple[int, int] | None:
+        info = self.window_info(wid)
+        return (info.width, info.height - TITLE_BAR_HEIGHT) if info else None
+
+    def title(self, wid: str) -> str | None:
+        if not self.session.granted["screen_capture"]:
+            raise CheckSkipped("the window server names windows only to a process with Screen Recording "
+                               "permission, which this Mac does not grant the harness")
+        w = self._find(wid)
+        return w.get("name") if w else None
+
+    def wm_state(self, wid: str) -> set[str]:
+        """The window's state in the X names the scenarios use: a minimised
+        window is off screen (HIDDEN); one that is gone says so."""
+        w = self._find(wid)
+        if not w:
+            raise ScenarioFailed(f"the program's window {wid} is gone from the window server's list")
+        return set() if w["onscreen"] else {"_NET_WM_STATE_HIDDEN"}
+
+    def screenshot(self, path: str) -> str | None:
+        done = run_mac(["screencapture", "-x", path], check=False)
+        if done.returncode != 0 or not os.path.exists(path):
+            log(f"screencapture failed ({done.returncode}): {done.stderr.strip() or 'no image'}")
+            return None
+        if not self.session.granted["screen_capture"]:
+            log("without Screen Recording permission the capture shows the desktop, not the windows")
+        return path
+
+    def _needs(self, what: str, permission: str, setting: str) -> None:
+        if not self.session.granted[permission]:
+            raise PlatformSkip(f"{what} needs {setting}, which this Mac does not grant the harness")
+
+    def _activate(self) -> None:
+        pid = app_pid(self.session.running_app())
+        if pid:
+            self._helper("activate", str(pid))
+            time.sleep(0.3)
+
+    def click(self, wid: str, x: int, y: int) -> None:
+        self._needs("a click", "post_events", "synthetic input (Privacy & Security > Accessibility)")
+        info = self.window_info(wid)
+        if not info:
+            raise ScenarioFailed("the program's window is not on screen to be clicked")
+        self._activate()
+        self._helper("click", str(info.x + x), str(info.y + TITLE_BAR_HEIGHT + y))
+
+    def type_text(self, wid: str, text: str) -> None:
+        self._needs("typing", "post_events", "synthetic input (Privacy & Security > Accessibility)")
+        self._activate()
+        self._helper("type", text)
+
+    def press_key(self, wid: str, keys: str) -> None:
+        self._needs(f"the key {keys}", "post_events", "synthetic input (Privacy & Security > Accessibility)")
+        code, mods = mac_key(keys)
+        self._activate()
+        self._helper("key", str(code), *mods)
+
+    def resize(self, wid: str, width: int, height: int) -> None:
+        self._needs("resizing the window", "accessibility", "Accessibility")
+        self._helper("resize", str(app_pid(self.session.running_app())), str(width), str(height + TITLE_BAR_HEIGHT))
+
+    def close(self, wid: str) -> None:
+        self._needs("the close button", "accessibility", "Accessibility")
+        self._helper("close", str(app_pid(self.session.running_app())))
+
+
+# --------------------------------------------------------------------------
+# One scenario on the Mac
+
+class MacSession(Session):
+    def __init__(self, app_path: str, scenario: Scenario, outdir: str, machine: Machine, helper: str,
+                 granted: dict[str, bool], launch: str = "direct") -> None:
+        executable = os.path.join(app_path, "Contents", "MacOS", "Tarnwicket Preview")
+        super().__init__(executable, scenario, outdir)
+        os.makedirs(outdir, exist_ok=True)
+        self.app_path = os.path.abspath(app_path)
+        self.machine = machine
+        self.helper = helper
+        self.granted = granted
+        self.launch = launch
+        self.display = MacDisplay(self)
+        self.stand_ins: StandIns | None = None
+        self.hellos: list[tuple[int, str, str, float]] = []
+        self.began = datetime.datetime.now()
+        self.web_processes_before: set[int] = set()
+        self.app_user_agent: str | None = None
+
+    def start(self) -> None:
+        self.stand_ins = StandIns(self.scenario, self.machine.crt, self.machine.key, self.requests, self.hellos)
+        self.stand_ins.start()
+        os.makedirs(self.home, exist_ok=True)
+
+    def stop(self) -> None:
+        if self.app:
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                if self.app.proc.poll() is not None and not self.instances():
+                    break
+                # Every instance: a start through open whose process was never
+                # found, or a second instance a failed scenario left.
+                pid = app_pid(self.app)
+                for p in {*([pid] if pid else []), *self.instances()}:
+                    try:
+                        os.kill(p, sig)
+                    except ProcessLookupError:
+                        pass
+                wait_until(lambda: self.app.proc.poll() is not None and not self.instances(), 5, 0.2)
+        if self.stand_ins:
+            self.stand_ins.stop()
+
+    @property
+    def app_env(self) -> dict[str, str]:
+        # CFFIXED_USER_HOME moves what Foundation takes for the home folder,
+        # and with it ~/Library, where WebKit keeps the web data.
+        return {"HOME": self.home, "CFFIXED_USER_HOME": self.home, "PATH": "/usr/bin:/bin:/usr/sbin:/sbin",
+                "LANG": "en_US.UTF-8", "USER": os.environ.get("USER", "runner"),
+                "TMPDIR": os.environ.get("TMPDIR", "/tmp/")}
+
+    def instances(self) -> list[int]:
+        """Processes running the program's executable."""
+        return [pid for pid, _, cmd in processes()
+                if cmd == self.binary or cmd.startswith(self.binary + " ")]
+
+    def start_app(self, args: list[str] | None = None) -> App:
+        if self.app and self.app.proc.poll() is None:
+            raise SandboxError("the program is already running")
+        if self.app:
+            left = wait_until(lambda: not self.instances(), 10)
+            if not left:
+                raise SandboxError(f"the program's earlier start still runs: {self.instances()}")
+        self.starts += 1
+        self.requests.run = self.starts
+        args = list(self.scenario.args if args is None else args)
+        self.web_processes_before = set(self._all_web_processes())
+        run_dir = os.path.join(self.outdir, f"start-{self.starts}")
+        how = "through LaunchServices (open)" if self.launch == "open" and self.starts == 1 else "directly"
+        log(f"start {self.starts} {how}: {self.binary} {' '.join(args)}".rstrip())
+        try:
+            if self.launch == "open" and self.starts == 1:
+                self.app = OpenedApp(self.app_path, self.binary, args, self.app_env, run_dir)
+            else:
+                self.app = App(self.binary, args, self.app_env, run_dir)
+        except OSError as e:
+            raise ScenarioFailed(f"the program could not be started: {e}") from e
+        return self.app
+
+    def app_window(self, timeout: float = WINDOW_TIMEOUT) -> str:
+        app = self.running_app()
+        if app.window:
+            return app.window
+
+        def find():
+            if app.proc.poll() is not None:
+                return "ended"
+            pid = app_pid(app)
+            mine = [w for w in self.display.client_windows() if w[1] == pid]
+            return mine[0][0] if mine else None
+        found = wait_until(find, timeout, 0.3)
+        if found == "ended":
+            raise ScenarioFailed(f"the program ended with status {app.proc.returncode} before showing a window")
+        if not found:
+            raise ScenarioFailed(f"no window of the program was shown within {timeout:g} s")
+        app.window = found
+        log(f"window {found} shown")
+        return found
+
+    def opener_calls(self) -> list[list[str]]:
+        """The hand-off URLs the default browser asked the stand-in for: a
+        request of the hand-off page by a client other than the program's web
+        view (another User-Agent than the program's first request had)."""
+        requests = self.current_run_requests()
+        ours = next((r.headers.get("user-agent") for r in requests if r.server == PLATFORM_HOST), None)
+        return [[f"https://{r.host}{r.path}?{r.query}"] for r in requests
+                if r.server == PLATFORM_HOST and r.path == "/api/desktop/auth" and r.query.startswith("step=browser")
+                and r.headers.get("user-agent") != ours]
+
+    def launch_again(self, args: list[str], run_dir: str) -> App:
+        """A second open of the running app, as a second double click: the
+        launch is `open`, which hands it to the running instance."""
+        return OpenCommand([mac_tool("open"), self.app_path, *(["--args", *args] if args else [])], args, run_dir)
+
+    def second_instances(self, second: App) -> list[int]:
+        time.sleep(1.0)
+        first = app_pid(self.running_app())
+        return [pid for pid in self.instances() if pid != first]
+
+    def _all_web_processes(self) -> list[int]:
+        return [pid for pid, _, cmd in processes() if WEB_CONTENT_PROCESS in cmd]
+
+    def web_content_processes(self) -> list[int]:
+        """WebKit's content processes are XPC services of launchd, not the
+        program's children: those that came after its start are its own (the
+        scenarios that end one start no other web view meanwhile)."""
+        return [pid for pid in self._all_web_processes() if pid not in self.web_processes_before]
+
+    def expect_first_hello(self, host: str, timeout: float = harness.REPORT_TIMEOUT) -> None:
+        if not wait_until(lambda: [h for h in self.hellos if h[0] == self.starts], timeout, 0.1):
+            raise ScenarioFailed(f"no TLS connection reached any stand-in within {timeout:g} s, expected one "
+                                 f"for {host}")
+        run, server, name, _ = next(h for h in self.hellos if h[0] == self.starts)
+        if (server, name) != (host, host):
+            raise ScenarioFailed(f"the first TLS connection asked for {name or 'no name'!r} at the stand-in of "
+                                 f"{server}, expected {host}")
+
+    def failure_report(self, error: BaseException) -> None:
+        super().failure_report(error)
+        if self.app:
+            self.keep_unified_log()
+        self.keep_crash_reports()
+
+    def keep_unified_log(self) -> None:
+        path = os.path.join(self.outdir, "unified-log.txt")
+        since = self.began.strftime("%Y-%m-%d %H:%M:%S")
+        pid = app_pid(self.app) if self.app else None
+        predicate = f"processID == {pid}" if pid else 'process == "Tarnwicket Preview"'
+        done = run_mac(["log", "show", "--style", "syslog", "--info", "--debug", "--start", since,
+                        "--predicate", predicate], timeout=120, check=False)
+        with open(path, "w") as f:
+            f.write(done.stdout)
+        log(f"the unified log of the program's process: {path}")
+
+    def keep_crash_reports(self) -> None:
+        reports = []
+        for folder in ("~/Library/Logs/DiagnosticReports", "/Library/Logs/DiagnosticReports"):
+            for report in glob.glob(os.path.join(os.path.expanduser(folder), "Tarnwicket Preview*")):
+                # A second's margin: file times come from a coarser clock.
+                if os.path.getmtime(report) >= self.began.timestamp() - 1:
+                    shutil.copy(report, self.outdir)
+                    reports.append(os.path.basename(report))
+        log(f"crash reports: {', '.join(reports)}" if reports else "no crash report of the program")
+
+
+def skip_reason(on_mac, no_trust: str | None, granted: dict[str, bool]) -> str | None:
+    """Why a scenario that runs on the Mac cannot run on this one (None: it can)."""
+    if on_mac.trust and no_trust:
+        return f"needs a page the system trusts: {no_trust}"
+    for need, permission, setting in ((on_mac.input, "post_events", "synthetic input"),
+                                      (on_mac.accessibility, "accessibility", "Accessibility")):
+        if need and not granted.get(permission):
+            return f"needs {setting}, which this Mac does not grant the harness"
+    return None
+
+
+def run_scenario(app_path: str, scenario: Scenario, outdir: str, machine: Machine, helper: str,
+                 granted: dict[str, bool], on_mac) -> tuple[int, str]:
+    """Runs one scenario; its status (0, 1, 2 or SKIPPED_STATUS) and, for a
+    skip, the reason."""
+    reason = skip_reason(on_mac, machine.no_trust, granted)
+    if reason:
+        log(f"SKIPPED {scenario.name}: {reason}")
+        return SKIPPED_STATUS, reason
+    session = MacSession(app_path, scenario, outdir, machine, helper, granted, on_mac.launch)
+    status, reason = 0, ""
+    done = 0
+    try:
+        session.start()
+        for step in scenario.session_setup:
+            log(f"session: {step}")
+            step.action(session)
+        if scenario.start_program:
+            session.start_app()
+        for step in scenario.steps:
+            log(f"step: {step}")
+            step.action(session)
+            done += 1
+        log(f"PASSED {scenario.name}")
+        session.print_observations()
+    except PlatformSkip as e:
+        status, reason = SKIPPED_STATUS, f"{e} (after {done} of {len(scenario.steps)} steps passed)"
+        log(f"SKIPPED {scenario.name}: {reason}")
+    except ScenarioFailed as e:
+        session.failure_report(e)
+        status = 1
+    except SandboxError as e:
+        log(f"the Mac could not be set up for the scenario: {e}")
+        session.failure_report(e)
+        status = 2
+    except BaseException as e:
+        traceback.print_exc()
+        session.failure_report(e)
+        status = 2
+        if isinstance(e, KeyboardInterrupt):
+            raise
+    finally:
+        try:
+            session.stop()
+        except BaseException:
+            traceback.print_exc()
+    if status == 0 and session.skipped_checks:
+        reason = "; ".join(session.skipped_checks)
+    return status, reason
+
+
+def web_data_in_the_user_home(since: float) -> list[str]:
+    """The program's web data folders in the user's own ~/Library written
+    since `since`: what WebKit's services (launchd's, not the program's
+    children) may keep there whatever the program's home is."""
+    import pwd
+    library = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "Library")
+    found = []
+    for folder in ("WebKit", "HTTPStorages", "Caches"):
+        for path in glob.glob(os.path.join(library, folder, BUNDLE_ID + "*")):
+            if os.path.getmtime(path) >= since:
+                found.append(path)
+    return found
+
+
+def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str, Scenario]) -> int:
+    """Runs the named scenarios against the .app, one after another, with the
+    machine set up once; prints every outcome and the count of Mac skips."""
+    import macos_scenarios
+    app_path = os.path.abspath(app_path)
+    if not os.path.isdir(os.path.join(app_path, "Contents", "MacOS")):
+        print(f"{app_path} is not an application bundle", file=sys.stderr)
+        return 2
+    harness.prepare_outdir(outdir)
+    machine = Machine(os.path.join(outdir, "machine"))
+
+    def on_term(signum, frame):
+        raise KeyboardInterrupt(f"signal {signum}")
+    signal.signal(signal.SIGTERM, on_term)
+    outcomes: list[tuple[str, str, str]] = []
+    problems: list[str] = []
+    began = time.time()
+    try:
+        try:
+            machine.set_up()
+            helper = build_helper(machine.workdir)
+        except SandboxError as e:
+            log(f"this Mac could not be set up for the scenarios: {e}")
+            outcomes.append(("(the Mac's set-up)", "broken", str(e)))
+            return 2
+        granted = permissions(helper)
+        log("granted: " + ", ".join(f"{k} {'yes' if v else 'no'}" for k, v in granted.items()))
+        for name in names:
+            if name in macos_scenarios.SKIPPED:
+                outcomes.append((name, "skipped", macos_scenarios.SKIPPED[name]))
+                continue
+            log(f"=== {name}")
+            status, reason = run_scenario(app_path, scenarios[name], os.path.join(outdir, name), machine, helper,
+                                          granted, macos_scenarios.RUNS[name])
+            verdict = {0: "passed", 1: "failed", SKIPPED_STATUS: "skipped"}.get(status, "broken")
+            if verdict == "passed" and reason:
+                verdict = "passed, checks skipped"
+            outcomes.append((name, verdict, reason))
+            log(f"=== {name}: {verdict}{': ' + reason if reason else ''}")
+    finally:
+        problems = machine.tear_down()
+        for p in problems:
+            log(f"NOT UNDONE: {p}")
+        print_summary(outcomes)
+        for path in web_data_in_the_user_home(began):
+            print(f"note: the program's web data was also written to {path}, outside the scenarios' homes "
+                  "(a later run there starts from it)", flush=True)
+    failed = [o for o in outcomes if o[1] in ("failed", "broken")]
+    return 1 if failed or problems else 0
+
+
+def print_summary(outcomes: list[tuple[str, str, str]]) -> None:
+    print("\nmacOS end-to-end run:", flush=True)
+    for name, verdict, reason in outcomes:
+        print(f"  {verdict:22} {name}" + (f"\n  {'':22}   {reason}" if reason else ""), flush=True)
+    count = {v: len([o for o in outcomes if o[1] == v]) for v in
+             ("passed", "passed, checks skipped", "failed", "broken", "skipped")}
+    print(f"{count['passed']} passed, {count['passed, checks skipped']} passed with checks skipped, "
+          f"{count['failed'] + count['broken']} failed, {count['skipped']} skipped", flush=True)
+    print(f"macOS skips: {count['skipped'] + count['passed, checks skipped']} "
+          f"({count['skipped']} scenarios, {count['passed, checks skipped']} with checks skipped)", flush=True)
