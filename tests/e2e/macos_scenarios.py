@@ -77,6 +77,8 @@ RUNS: dict[str, OnMac] = {
     "handoff_in_window_itself_loads_there": INPUT,
     # The lifecycle: signals, a second open, the keys of the application menu.
     "lifecycle_sigterm_ends_with_status_0_and_keeps_web_data": PAGE,
+    "lifecycle_sigint_ends_with_status_0_and_keeps_web_data": PAGE,
+    "lifecycle_sighup_ends_with_status_0_and_keeps_web_data": PAGE,
     "web_data_sign_in_kept_after_sigkill_a_second_later": PAGE,
     "lifecycle_second_launch_makes_no_window_and_ends_with_status_0": PAGE,
     "lifecycle_second_launch_leaves_a_minimised_window_minimised": INPUT,
@@ -84,9 +86,11 @@ RUNS: dict[str, OnMac] = {
     "lifecycle_quit_keeps_web_data": INPUT,
     "lifecycle_ctrl_w_ends_with_status_0": INPUT,
     "menu_ctrl_m_minimises": INPUT,
-    # The page's process ended, after and before the first page committed.
+    # The page's process ended, after and before the first page committed,
+    # and again and again: both shells back off alike.
     "webview_killed_web_process_reloads_the_page": PAGE,
     "webview_killed_web_process_before_the_first_page_loads_it": PAGE,
+    "webview_crash_loop_backs_off": PAGE,
     # Only the connection: the scenario the Mac runs where trust cannot be set.
     "macos_first_connection_names_the_platform": OnMac(trust=False),
 }
@@ -115,10 +119,6 @@ SKIPPED: dict[str, str] = {
     "menu_about_opens_from_the_menu_bar_and_ctrl_w_closes_only_it":
         f"opens the menu bar with F10, which is GTK's key; {GTK_ONLY}",
     "menu_editing_keys_edit_a_text_field": f"walks the menu bar with F10 and the arrow keys; {GTK_ONLY}",
-    "lifecycle_sigint_ends_with_status_0_and_keeps_web_data":
-        "the Mac quits on SIGTERM as at log-out; SIGINT is a terminal's, which a Mac app is not started from",
-    "lifecycle_sighup_ends_with_status_0_and_keeps_web_data":
-        "the Mac quits on SIGTERM as at log-out; SIGHUP is a terminal's, which a Mac app is not started from",
     "missing_opener_is_reported_once": OPENER,
     "failing_opener_is_not_reported": OPENER,
     "quitting_is_not_held_up_by_a_waiting_opener": OPENER,
@@ -150,8 +150,6 @@ SKIPPED: dict[str, str] = {
         "looks for saved files under /tmp, where WebKitGTK would put them",
     "webview_back_and_forward_mouse_buttons": "presses X mouse buttons 8 and 9, which a Mac has not",
     "webview_cancelled_mouseup_keeps_the_page": "presses X mouse button 8, which a Mac has not",
-    "webview_crash_loop_backs_off": "the back-off between reloads is the GTK shell's; the macOS shell reloads "
-                                    "each time WebKit reports the end",
     "webview_zoom_keys_and_wheel_do_nothing": "presses X wheel buttons by number, which a Mac has not",
     "webview_file_chooser_gives_page_the_chosen_file": f"types into GTK's file chooser; {GTK_ONLY}",
     "webview_file_drop_reaches_the_page": "drags from a GTK window of the tests' own",
