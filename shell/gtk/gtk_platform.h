@@ -127,7 +127,7 @@ void register_asset_scheme(gtk_platform& native);
 
 // spelling.cpp: spelling checked as the user types in the web views of
 // `context`, in the user's languages that have a dictionary; left off when
-// none has one.
+// none has one. Set once the main loop is idle, for views made before too.
 void check_spelling(WebKitWebContext* context);
 
 // dialogs.cpp: script dialogs, permission and authentication requests, printing.

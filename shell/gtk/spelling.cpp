@@ -10,6 +10,7 @@
 
 #include "shell/gtk/gtk_platform.h"
 #include "shell/spelling.h"
+#include "shell/startup_trace.h"
 
 namespace shell::gtk {
 namespace {
@@ -27,9 +28,7 @@ std::vector<std::string> installed_dictionaries() {
   return tags;
 }
 
-}  // namespace
-
-void check_spelling(WebKitWebContext* context) {
+void set_spell_checking(WebKitWebContext* context) {
   std::vector<std::string_view> locale_names;
   for (const gchar* const* name = g_get_language_names(); *name; ++name) locale_names.emplace_back(*name);
   std::vector<std::string> installed = installed_dictionaries();
@@ -37,12 +36,29 @@ void check_spelling(WebKitWebContext* context) {
   std::vector<std::string> languages = spelling_languages(locale_names, dictionaries);
   // Without one of the user's languages WebKit's checker stays off: enabled
   // with no languages, it would check in a language of its own choosing.
-  if (languages.empty()) return;
-  std::vector<const gchar*> list;
-  for (const std::string& language : languages) list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  if (!languages.empty()) {
+    std::vector<const gchar*> list;
+    for (const std::string& language : languages) list.push_back(language.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_spell_checking_languages(context, list.data());
+    webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  }
+  trace_startup("spelling set");
+}
+
+}  // namespace
+
+void check_spelling(WebKitWebContext* context) {
+  // WebKit loads each dictionary as it is given the languages, some 25 ms on
+  // the main thread: once the first page has been asked for, not on the way
+  // to it. WebKit hands the change to the web views it has made by then.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer data) -> gboolean {
+        set_spell_checking(WEBKIT_WEB_CONTEXT(data));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(context), g_object_unref);
 }
 
 }  // namespace shell::gtk
