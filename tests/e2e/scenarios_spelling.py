@@ -53,16 +53,18 @@ def _guesses_first(tree: dict) -> str | None:
     return None
 
 
-# WebKit's menu in German: its first editing item, Cut.
-GERMAN_CUT = "Ausschneiden"
+# The first of WebKit's editing items, Cut: in German or in English, as the
+# release's gettext follows LANGUAGE in the C.UTF-8 locale or not (Debian 12
+# shows German, Debian 13 English).
+CUT = ("Ausschneiden", "Cut")
 
 
 def _no_guesses(tree: dict) -> str | None:
     items = context_menu_items(tree)
     if items is None:
         return "no context menu is open"
-    if items[0] != GERMAN_CUT or GUESS in items:
-        return f"the context menu read {items}, expected no guesses: {GERMAN_CUT!r} (Cut) first"
+    if items[0] not in CUT or GUESS in items:
+        return f"the context menu read {items}, expected no guesses: Cut ({' or '.join(CUT)}) first"
     return None
 
 
