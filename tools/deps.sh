@@ -6,12 +6,13 @@
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev libsqlite3-dev xdg-utils
-  python3 dpkg-dev)
+  python3 dpkg-dev libenchant-2-dev)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev nodejs python3 openssl
   ca-certificates dbus-daemon xvfb openbox xdotool wmctrl x11-utils imagemagick iproute2 util-linux
   python3-gi gir1.2-gtk-4.0 pulseaudio gstreamer1.0-pulseaudio at-spi2-core gir1.2-atspi-2.0 sway grim
   desktop-file-utils appstream lintian libgtk-4-bin git
-  clang-19 lld-19 llvm-19 file libc++-19-dev libc++abi-19-dev)
+  clang-19 lld-19 llvm-19 file libc++-19-dev libc++abi-19-dev
+  hunspell-en-us)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
 

@@ -169,6 +169,7 @@ result<> run_event_loop(std::shared_ptr<app_state> state) {
     if (!application) return fail("failed to create the application");
     delegate = [[TWAppDelegate alloc] initWithState:state];
     [application setDelegate:delegate];
+    cocoa::check_spelling_by_default();
     auto native = std::make_unique<cocoa::cocoa_platform>(*state);
     platform = native.get();
     state->native = std::move(native);

@@ -115,6 +115,9 @@ void detach(window_state& ws);
 WKWebView* new_web_view(window_state& ws, NSRect frame);
 // Starts loading `href` in the view as a new top-level navigation.
 result<> load(WKWebView* view, std::string_view href);
+// Spelling checked as the user types in every web view, unless the user has
+// turned it off; before the first web view is made.
+void check_spelling_by_default();
 
 // bridge.mm: the bridge script and its channel for the window's web view, and
 // the application-asset scheme.

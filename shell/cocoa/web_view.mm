@@ -272,6 +272,17 @@ WKWebsiteDataStore* cocoa_platform::data_store() {
   return data_store_;
 }
 
+// WebKit reads this user default once, when it makes its first web view
+// (WebKit's TextCheckerMac.mm), and writes the user's own choice from the
+// context menu's spelling items to it. Registered, the default is never
+// written: the user's choice, kept in the application's defaults, wins. The
+// languages are the system spell checker's own automatic choice.
+void check_spelling_by_default() {
+  NSMutableDictionary<NSString*, id>* defaults = [NSMutableDictionary dictionary];
+  [defaults setObject:[NSNumber numberWithBool:YES] forKey:@"WebContinuousSpellCheckingEnabled"];
+  [[NSUserDefaults standardUserDefaults] registerDefaults:defaults];
+}
+
 WKWebView* new_web_view(window_state& ws, NSRect frame) {
   TWWebView* view = [[TWWebView alloc] initWithFrame:frame configuration:new_configuration(ws)];
   if (!view) {

@@ -67,10 +67,35 @@ void name_menus(GtkWidget* bar) {
   }
 }
 
+// WebKit's context menu is a popover menu that WebKit puts under the view for
+// each menu it opens, before it asks the view's handlers about the menu: its
+// items are named as the bar's are, each time it is shown. What the menu holds
+// stays WebKit's (its spelling guesses, its editing items).
+void name_context_menus(WebKitWebView* view) {
+#if GTK_CHECK_VERSION(4, 18, 0)
+  g_signal_connect(view, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView* shown_in, WebKitContextMenu*, WebKitHitTestResult*, gpointer) {
+                     for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(shown_in)); child;
+                          child = gtk_widget_get_next_sibling(child)) {
+                       if (!GTK_IS_POPOVER_MENU(child) || g_object_get_data(G_OBJECT(child), "tarnwicket-named"))
+                         continue;
+                       g_object_set_data(G_OBJECT(child), "tarnwicket-named", child);
+                       g_signal_connect(child, "map", G_CALLBACK(+[](GtkWidget* menu, gpointer) { name_items(menu); }),
+                                        nullptr);
+                     }
+                     return FALSE;
+                   }),
+                   nullptr);
+#else
+  (void)view;
+#endif
+}
+
 }  // namespace
 
 void name_window_parts(GtkWindow* window, WebKitWebView* view, const accessible_names& names) {
   label(GTK_WIDGET(view), names.web_view);
+  name_context_menus(view);
   // GtkApplicationWindow makes its menu bar when it is realized.
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window)); child;
        child = gtk_widget_get_next_sibling(child)) {

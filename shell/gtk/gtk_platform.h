@@ -125,6 +125,11 @@ extern const std::string_view utf16_units_script;
 // The application-asset scheme, once for the application's web views.
 void register_asset_scheme(gtk_platform& native);
 
+// spelling.cpp: spelling checked as the user types in the web views of
+// `context`, in the user's languages that have a dictionary; left off when
+// none has one. Set once the main loop is idle, for views made before too.
+void check_spelling(WebKitWebContext* context);
+
 // dialogs.cpp: script dialogs, permission and authentication requests, printing.
 void connect_dialogs(WebKitWebView* view, window_state& ws);
 

@@ -280,6 +280,7 @@ WebKitNetworkSession* gtk_platform::network_session() {
     }
     trace_startup("network session made");
     register_asset_scheme(*this);
+    check_spelling(webkit_web_context_get_default());
     // There is no download handler: nothing is ever saved to disk. WebKitGTK's
     // navigation actions do not tell that they end in a download (a link with
     // `download` on the page's own origin), so such a download is stopped as

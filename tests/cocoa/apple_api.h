@@ -149,6 +149,13 @@ enum : NSSearchPathDomainMask {
                            inDomains:(NSSearchPathDomainMask)domainMask TW_MACOS(10.6);
 @end
 
+// The application's defaults: registered ones sit below what the user or
+// WebKit writes, and are never written themselves.
+@interface NSUserDefaults : NSObject
+@property(class, readonly, strong) NSUserDefaults* standardUserDefaults;
+- (void)registerDefaults:(NSDictionary<NSString*, id>*)registrationDictionary;
+@end
+
 @interface NSURLRequest : NSObject
 + (instancetype)requestWithURL:(NSURL*)URL;
 @property(readonly, copy) NSURL* URL;

@@ -62,7 +62,14 @@ def actions_of(node) -> list[str]:
     action = node.get_action_iface()
     if action is None:
         return []
-    return [action.get_action_name(i) for i in range(action.get_n_actions())]
+    names = []
+    for i in range(action.get_n_actions()):
+        # GTK 4.8's context menu items count an action they then cannot name.
+        try:
+            names.append(action.get_action_name(i))
+        except GLib.Error:
+            break
+    return names
 
 
 def describe(node, depth: int = 0) -> dict:

@@ -859,6 +859,7 @@ class Session:
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "LANG": "C.UTF-8",
             "USER": "root" if os.getuid() == 0 else "user",
+            **self.scenario.env,
         }
 
     # The program
@@ -1011,6 +1012,8 @@ class Scenario:
     display: str = "x11"
     # Steps that make the desktop session before the program starts (devices, files).
     session_setup: list["Step"] = dataclasses.field(default_factory=list)
+    # The program's environment beyond the session's own (the user's language, say).
+    env: dict[str, str] = dataclasses.field(default_factory=dict)
     # False when the steps start the program themselves (from its launcher
     # entry, say) instead of the harness starting the binary first.
     start_program: bool = True

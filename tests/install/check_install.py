@@ -203,6 +203,13 @@ def check_package(deb: str, work_dir: str, version: str) -> None:
     for needed in ("libgtk-4-1", "libwebkitgtk-6.0-4", "libc6", "xdg-utils"):
         if needed not in depends:
             problem(f"the package does not depend on {needed} (it depends on {depends})")
+    # A dictionary is recommended, never required: without one, spelling goes unchecked.
+    recommends = field("Recommends")
+    if recommends != "hunspell-en-us | hunspell-dictionary":
+        problem(f"the package recommends {recommends!r}, expected 'hunspell-en-us | hunspell-dictionary'")
+    dictionaries = [d for d in depends if d.startswith(("hunspell-", "myspell-", "aspell-"))]
+    if dictionaries:
+        problem(f"the package depends on the dictionaries {dictionaries}, which it must only recommend")
 
 
 def main() -> int:
