@@ -153,6 +153,12 @@ SKIPPED: dict[str, str] = {
     "webview_zoom_keys_and_wheel_do_nothing": "presses X wheel buttons by number, which a Mac has not",
     "webview_file_chooser_gives_page_the_chosen_file": f"types into GTK's file chooser; {GTK_ONLY}",
     "webview_file_drop_reaches_the_page": "drags from a GTK window of the tests' own",
+    "spelling_misspelt_word_underlined_and_corrected_from_the_context_menu":
+        "opens WebKit's context menu with X mouse button 3 and chooses a guess through AT-SPI, Linux's "
+        "accessibility bus",
+    "spelling_not_checked_in_a_language_without_a_dictionary":
+        "sets the user's languages through LANGUAGE, which the Mac's spell checker does not read: it checks "
+        "in the languages of the system's own settings",
     "webview_microphone_granted_sound_plays_notifications_denied":
         "gives the desktop a microphone through a PulseAudio server, which macOS has not",
 }
