@@ -215,6 +215,26 @@ class RequestLog:
                 self._changed.wait(left)
 
 
+class TlsServer(ThreadingHTTPServer):
+    """A threading HTTPS server whose TLS handshake happens in the request's
+    own thread (the handler's setup), so that a slow client holds up no other."""
+    daemon_threads = True
+    allow_reuse_address = True
+    block_on_close = False
+
+    def __init__(self, address: tuple[str, int], handler, context: ssl.SSLContext) -> None:
+        self.tls_context = context
+        super().__init__(address, handler)
+
+    def handle_error(self, request, client_address):
+        pass  # a connection the web view drops is no finding
+
+    def get_request(self):
+        sock, addr = self.socket.accept()
+        sock.settimeout(15)
+        return self.tls_context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
+
+
 class StandInServer:
     """An HTTPS server for one stand-in host; serves the scenario's pages and
     records every request it gets."""
@@ -223,22 +243,7 @@ class StandInServer:
                  pages: dict[str, Any], requests: RequestLog) -> None:
         self.host = host
         handler = self._handler_class(host, pages, requests)
-
-        class Server(ThreadingHTTPServer):
-            daemon_threads = True
-            allow_reuse_address = True
-            block_on_close = False
-
-            def handle_error(self, request, client_address):
-                pass  # a connection the web view drops is no finding
-
-            def get_request(self):
-                sock, addr = self.socket.accept()
-                sock.settimeout(15)
-                return context.wrap_socket(sock, server_side=True,
-                                           do_handshake_on_connect=False), addr
-
-        self.server = Server((address, 443), handler)
+        self.server = TlsServer((address, 443), handler, context)
         self.thread = threading.Thread(target=self.server.serve_forever, name=f"stand-in {host}",
                                        kwargs={"poll_interval": 0.1}, daemon=True)
 
@@ -774,6 +779,7 @@ class Session:
         self.app: App | None = None
         self.starts = 0
         self.skipped_checks: list[str] = []
+        self.steps_done = 0  # the scenario's steps that passed so far
 
     # Set-up and teardown
 
@@ -1036,6 +1042,23 @@ class Step:
         return self.what
 
 
+def play(session, scenario: Scenario) -> None:
+    """Sets the session up, starts the program and takes the scenario's steps
+    one by one, counting in session.steps_done those that passed."""
+    session.start()
+    for step in scenario.session_setup:
+        log(f"session: {step}")
+        step.action(session)
+    if scenario.start_program:
+        session.start_app()
+    for step in scenario.steps:
+        log(f"step: {step}")
+        step.action(session)
+        session.steps_done += 1
+    log(f"PASSED {scenario.name}")
+    session.print_observations()
+
+
 def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
     session = Session(binary, scenario, outdir)
     stopping = threading.Event()
@@ -1052,17 +1075,7 @@ def run_scenario(binary: str, scenario: Scenario, outdir: str) -> int:
             return SKIPPED_STATUS
     status = 0
     try:
-        session.start()
-        for step in scenario.session_setup:
-            log(f"session: {step}")
-            step.action(session)
-        if scenario.start_program:
-            session.start_app()
-        for step in scenario.steps:
-            log(f"step: {step}")
-            step.action(session)
-        log(f"PASSED {scenario.name}")
-        session.print_observations()
+        play(session, scenario)
     except ScenarioFailed as e:
         session.failure_report(e)
         status = 1

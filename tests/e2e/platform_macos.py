@@ -46,7 +46,7 @@ import sys
 import threading
 import time
 import traceback
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
 import harness
 from harness import (HOST_ADDRESSES, PLATFORM_HOST, SKIPPED_STATUS, WINDOW_TIMEOUT, App, CheckSkipped, SandboxError,
@@ -278,19 +278,7 @@ class StandIns:
             hellos.append((requests.run, by_address.get(address, address), server_name or "", time.monotonic()))
         context.sni_callback = hello
 
-        class Server(ThreadingHTTPServer):
-            daemon_threads = True
-            allow_reuse_address = True
-            block_on_close = False
-
-            def handle_error(self, request, client_address):
-                pass  # a connection the web view drops is no finding
-
-            def get_request(self):
-                sock, addr = self.socket.accept()
-                sock.settimeout(15)
-                return context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
-
+        class Server(harness.TlsServer):
             def finish_request(self, request, client_address):
                 handler = handlers.get(request.getsockname()[0])
                 if handler is None:  # a host that is down, or an address of no stand-in
@@ -298,7 +286,7 @@ class StandIns:
                     return
                 handler(request, client_address, self)
 
-        self.server = Server(("0.0.0.0", 443), BaseHTTPRequestHandler)
+        self.server = Server(("0.0.0.0", 443), BaseHTTPRequestHandler, context)
         self.thread = threading.Thread(target=self.server.serve_forever, name="stand-ins",
                                        kwargs={"poll_interval": 0.1}, daemon=True)
 
@@ -681,22 +669,10 @@ def run_scenario(app_path: str, scenario: Scenario, outdir: str, machine: Machin
         return SKIPPED_STATUS, reason
     session = MacSession(app_path, scenario, outdir, machine, helper, granted, on_mac.launch)
     status, reason = 0, ""
-    done = 0
     try:
-        session.start()
-        for step in scenario.session_setup:
-            log(f"session: {step}")
-            step.action(session)
-        if scenario.start_program:
-            session.start_app()
-        for step in scenario.steps:
-            log(f"step: {step}")
-            step.action(session)
-            done += 1
-        log(f"PASSED {scenario.name}")
-        session.print_observations()
+        harness.play(session, scenario)
     except PlatformSkip as e:
-        status, reason = SKIPPED_STATUS, f"{e} (after {done} of {len(scenario.steps)} steps passed)"
+        status, reason = SKIPPED_STATUS, f"{e} (after {session.steps_done} of {len(scenario.steps)} steps passed)"
         log(f"SKIPPED {scenario.name}: {reason}")
     except ScenarioFailed as e:
         session.failure_report(e)
