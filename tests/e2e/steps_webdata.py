@@ -10,7 +10,7 @@ import os
 import re
 import time
 
-from harness import (ScenarioFailed, Session, Step, mount, run_tool, tool, wait_until)
+from harness import (ScenarioFailed, Session, Step, _process_table, mount, run_tool, tool, wait_until)
 
 IDENTIFIER = "pro.tarnwicket.desktop.preview"
 # Written over a database: what a failing disk or a stray program leaves.
@@ -31,11 +31,23 @@ def _one_file(s: Session, pattern: str) -> str:
     return hits[0]
 
 
+def _engine_processes() -> list[int]:
+    """WebKit's own processes (network, web content, GPU) still running in the sandbox."""
+    return [pid for pid, (_, state, cmd) in _process_table().items()
+            if state != "Z" and re.search(r"WebKit\w*Process", cmd)]
+
+
 def damage_file(pattern: str) -> Step:
     """Overwrites the one file matching pattern with garbage, as a failing disk
     would, and its write-ahead log if it has one (whose pages would otherwise
-    hide the damage)."""
+    hide the damage). WebKit's processes outlive the program's own by a
+    moment and may still write their databases as they close: the damage
+    waits until they have ended."""
     def action(s: Session):
+        left = wait_until(lambda: not _engine_processes(), 10, 0.05)
+        if not left:
+            raise ScenarioFailed(f"WebKit's processes {_engine_processes()} were still running 10 s after the "
+                                 "program ended")
         path = _one_file(s, pattern)
         for damaged in (path, path + "-wal"):
             if damaged == path or os.path.exists(damaged):
