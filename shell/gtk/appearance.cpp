@@ -44,6 +44,7 @@ void show(std::optional<appearance> wanted) {
   gboolean dark = *wanted == appearance::dark;
   gboolean shown = FALSE;
   g_object_get(settings, "gtk-application-prefer-dark-theme", &shown, nullptr);
+  // Each change restyles every window and every page: none when nothing changes.
   if (shown != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 

@@ -144,6 +144,7 @@ void gtk_platform::perform(std::string_view action) {
                      .maximised = gtk_window_is_maximized(window) != FALSE,
                      .minimised = is_minimised(window)};
   switch (window_change_for(action, facts)) {
+    // A shell window goes through its close request; the About window simply closes.
     case window_change::close: gtk_window_close(window); return;
     case window_change::enter_full_screen: gtk_window_fullscreen(window); return;
     case window_change::leave_full_screen: gtk_window_unfullscreen(window); return;
