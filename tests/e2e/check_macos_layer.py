@@ -10,6 +10,7 @@ keep the state of a pretend Mac. The window server helper
                                          (TARNWICKET_STAND_IN_REAL_SUDO=1: the
                                          stand-in sudo runs its command truly
                                          as root, through this machine's sudo)
+    check_macos_layer.py --only CHECK    that check alone
     check_macos_layer.py --seed NAME     the same with a fault seeded (SEEDS):
                                          some check must refuse it
     check_macos_layer.py --imports       every harness file compiles, and the
@@ -26,6 +27,7 @@ import glob
 import json
 import os
 import plistlib
+import re
 import shutil
 import signal
 import subprocess
@@ -43,8 +45,8 @@ os.environ["TARNWICKET_E2E_MAC_TOOL_PATH"] = f"{STAND_INS}:/usr/bin:/bin:/usr/sb
 import harness  # noqa: E402
 
 # A fault each check must refuse: a change to the layer's source (old text,
-# new text), or to the release gate's (macos_gate.py), or a scenario the Mac
-# table lacks; and the words the refusal must hold.
+# new text), or to the release gate's (macos_gate.py), or to a workflow, or a
+# scenario the Mac table lacks; and the words the refusal must hold.
 SEEDS = {
     "sudo_asks_for_a_password": ("mutation", ('["sudo", "-n", ', '["sudo", '),
                                  "machine: setting up failed: .*sudo: a password is required"),
@@ -126,6 +128,9 @@ SEEDS = {
                                                    '            log("no screenshot', '        if False:\n'
                                                    '            log("no screenshot'),
                                       "screenshot: without Screen Recording, screencapture was run"),
+    "release_waits_for_a_retired_mac": ("workflow", ("release.yml", "--legs macos-15,macos-15-intel,macos-26",
+                                                     "--legs macos-14,macos-15,macos-15-intel"),
+                                        "legs: the end-to-end job runs on "),
     "everything_skipped_publishes": ("gate-mutation", ('    for leg in legs:\n', '    for leg in legs[:0]:\n'),
                                      "gate: a leg where everything was skipped was let through"),
     "minimised_window_forgotten": ("mutation", ('(w["onscreen"] or str(w["number"]) == shown)', 'w["onscreen"]'),
@@ -1062,6 +1067,28 @@ def check_gate(gate) -> None:
             raise Refused(f"the job summary of a leg lacks {want!r}: {text!r}")
 
 
+def workflow_text(name: str, change: tuple[str, str, str] | None) -> str:
+    with open(os.path.join(HERE, "..", "..", ".github", "workflows", name)) as f:
+        text = f.read()
+    if change and change[0] == name:
+        if text.count(change[1]) != 1:
+            raise SystemExit(f"the seed's text is not once in {name}: {change[1]!r}")
+        text = text.replace(change[1], change[2])
+    return text
+
+
+def check_legs(change: tuple[str, str, str] | None) -> None:
+    """The release's gate waits for the Macs the end-to-end job runs on, and
+    these checks' legs are those."""
+    matrix = re.findall(r"^        runner: \[(.*)\]$", workflow_text("macos.yml", change), re.M)
+    gate = re.findall(r"macos_gate\.py check --legs (\S+) ", workflow_text("release.yml", change))
+    runs_on = [r.split(", ") for r in matrix]
+    waits_for = [g.split(",") for g in gate]
+    if runs_on != [LEGS] or waits_for != [LEGS]:
+        raise Refused(f"the end-to-end job runs on {runs_on}, the release waits for {waits_for}; expected {LEGS} "
+                      "in both")
+
+
 def check_scenario_table(layer, extra: list[str]) -> None:
     import macos_scenarios
     import run
@@ -1110,6 +1137,7 @@ def imports() -> int:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seed", choices=sorted(SEEDS))
+    parser.add_argument("--only", metavar="CHECK")
     parser.add_argument("--imports", action="store_true")
     parser.add_argument("--list-seeds", action="store_true",
                         help="each seed's name and the refusal it must meet (a CMake regular expression)")
@@ -1136,6 +1164,7 @@ def main() -> int:
               ("browser_requests", check_browser_requests), ("window_list", check_window_list),
               ("skip_reasons", check_skip_reasons), ("summary", check_summary), ("suite", check_suite),
               ("gate", lambda _: check_gate(gate)),
+              ("legs", lambda _: check_legs(data if kind == "workflow" else None)),
               ("scenario_table", lambda l: check_scenario_table(l, extra))]
     if options.seed:
         # The seed's refusal names the check that must make it: only that one
@@ -1144,6 +1173,10 @@ def main() -> int:
         checks = [(name, check) for name, check in checks if name == named]
         if not checks:
             raise SystemExit(f"the seed {options.seed} names no check: {SEEDS[options.seed][2]!r}")
+    if options.only:
+        checks = [(name, check) for name, check in checks if name == options.only]
+        if not checks:
+            raise SystemExit(f"no check is named {options.only}")
     refused = 0
     for name, check in checks:
         began = time.monotonic()

@@ -21,6 +21,7 @@ from __future__ import annotations
 
 import argparse
 import json
+import os
 import sys
 
 RAN = ("passed", "passed, checks skipped")
@@ -135,7 +136,8 @@ def main() -> int:
         print(notes_line(load(options.files)))
         return 0
     legs = options.legs.split(",")
-    found = problems(load(options.files), legs)
+    # A leg that kept no summary is named below as one without its run's.
+    found = problems(load([f for f in options.files if os.path.isfile(f)]), legs)
     for p in found:
         print(f"refused: {p}")
     if not found:
