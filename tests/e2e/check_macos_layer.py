@@ -95,7 +95,8 @@ SEEDS = {
     "content_less_the_title_bar": ("mutation", ("return (info.width, info.height) if info else None",
                                                 "return (info.width, info.height - 28) if info else None"),
                                    "window_list: a 1280 x 860 frame, which is the content, gave content "),
-    "click_above_the_page": ("mutation", ("str(info.y + self.top_inset(wid) + y)", "str(info.y + y)"),
+    "click_above_the_page": ("mutation", ("at = (info.x + x, info.y + self.top_inset(wid) + y)",
+                                          "at = (info.x + x, info.y + y)"),
                              "window_list: a click at .* in the page landed at "),
     # A security that never answers: the trust call's limit let out as a
     # broken set-up, so that nothing would run.
@@ -1113,7 +1114,8 @@ def check_scenario_table(layer, extra: list[str]) -> None:
 
 def imports() -> int:
     bad = []
-    for path in sorted(glob.glob(os.path.join(HERE, "*.py")) + glob.glob(os.path.join(STAND_INS, "*"))):
+    stand_ins = [p for p in glob.glob(os.path.join(STAND_INS, "*")) if os.path.isfile(p)]
+    for path in sorted(glob.glob(os.path.join(HERE, "*.py")) + stand_ins):
         with open(path) as f:
             source = f.read()
         if not path.endswith(".py") and not source.startswith("#!/usr/bin/env python3"):

@@ -708,8 +708,9 @@ class MacDisplay:
         info = self.window_info(wid)
         if not info:
             raise ScenarioFailed("the program's window is not on screen to be clicked")
+        at = (info.x + x, info.y + self.top_inset(wid) + y)
         self._bring_forward(f"a click at ({x}, {y})")
-        self._helper("click", str(info.x + x), str(info.y + self.top_inset(wid) + y))
+        self._helper("click", *map(str, at))
 
     def type_text(self, wid: str, text: str) -> None:
         self._needs("typing", "post_events", "synthetic input (Privacy & Security > Accessibility)")
