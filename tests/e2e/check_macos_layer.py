@@ -116,7 +116,8 @@ SEEDS = {
     "home_without_library": ("mutation", ('        os.makedirs(library, mode=0o700, exist_ok=True)\n'
                                           '        os.chmod(library, 0o700)\n', ''),
                              "home: the scenario's home has no Library"),
-    "user_data_carried_over": ("mutation", ("        if os.path.lexists(path):", "        if False:"),
+    "user_data_carried_over": ("mutation", ("        if os.path.lexists(path):\n            remove_path(path)",
+                                            "        if False:\n            remove_path(path)"),
                                "home: the program's data in the user's own ~/Library was not removed"),
     # The user's own data of the installed app removed with the scenarios'.
     "users_own_data_removed": ("mutation", ("            os.rename(path, path + KEPT_ASIDE)",
