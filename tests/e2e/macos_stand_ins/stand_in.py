@@ -12,6 +12,11 @@ STATE_DIR = os.environ.get("TARNWICKET_STAND_IN_STATE", "")
 FAULT = os.environ.get("TARNWICKET_STAND_IN_FAULT", "")
 
 
+def has_fault(name: str) -> bool:
+    """Whether the check seeded this fault (several are given with commas)."""
+    return name in FAULT.split(",")
+
+
 def as_root() -> bool:
     return os.environ.get("TARNWICKET_STAND_IN_ROOT") == "1"
 
