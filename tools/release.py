@@ -10,7 +10,9 @@ VERSIONED below and checked against it.
     release.py debian-version     the Debian package's version before its Debian release mark: X.Y.Z-R
     release.py check              every file that names the version names this one
     release.py tag TAG            TAG is vX.Y.Z for this version
-    release.py notes              the newest changelog entry, as Markdown release notes
+    release.py notes --disk-image notarised|ad-hoc
+                                  the newest changelog entry, as Markdown release notes, and
+                                  whether the disk image is notarised (what an ad hoc one asks of a Mac user)
     release.py assets             the names of the files a release of this version carries
 
 Each takes --root DIR, the source tree (by default the one this file is in).
@@ -151,6 +153,14 @@ def notes(tree: Tree) -> str:
     return "".join(f"- {item}\n" for item in items)
 
 
+# What a Mac user meets with a disk image that is not notarised: a release
+# says so in its notes, and how to let the app start.
+AD_HOC = ("The disk image is signed ad hoc, not notarised: macOS refuses its first start until you allow it "
+          "(macOS 13 to 15: System Settings > Privacy & Security > Open Anyway; macOS 12: System Preferences "
+          "> Security & Privacy > General > Open Anyway).")
+NOTARISED = "The disk image is signed with the project's Developer ID and notarised by Apple."
+
+
 def debian_version(tree: Tree) -> str:
     upstream, revision, _ = changelog_head(tree)
     version = project_version(tree)
@@ -170,10 +180,14 @@ def main() -> int:
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     parser.add_argument("command", choices=["version", "debian-version", "check", "tag", "notes", "assets"])
     parser.add_argument("tag", nargs="?")
+    parser.add_argument("--disk-image", choices=["notarised", "ad-hoc"],
+                        help="with notes: whether the release's disk image is notarised")
     args = parser.parse_args()
     tree = Tree(args.root)
     if (args.command == "tag") != (args.tag is not None):
         parser.error("a tag is given with the tag command, and only with it")
+    if (args.command == "notes") != (args.disk_image is not None):
+        parser.error("--disk-image is given with the notes command, and only with it")
     if args.command == "version":
         print(project_version(tree))
     elif args.command == "debian-version":
@@ -193,7 +207,7 @@ def main() -> int:
             return 1
         print(f"the tag {args.tag} is the version the program is built with")
     elif args.command == "notes":
-        sys.stdout.write(notes(tree))
+        sys.stdout.write(notes(tree) + "\n" + (NOTARISED if args.disk_image == "notarised" else AD_HOC) + "\n")
     else:
         print("\n".join(assets(tree)))
     return 0
