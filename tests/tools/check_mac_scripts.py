@@ -207,7 +207,10 @@ class Machine:
     def forget_calls(self) -> None:
         os.remove(os.path.join(self.state, "calls.jsonl"))
 
-    def remove(self) -> None:
+    def __enter__(self) -> "Machine":
+        return self
+
+    def __exit__(self, *_) -> None:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -241,8 +244,7 @@ def wait_for_program(machine: Machine, program: str) -> list[list[str]]:
 def check_mac_run(seed) -> None:
     """On a Mac with two formulae missing: those two installed from Homebrew,
     the app preset built and its bundle opened; again, nothing installed."""
-    mac = Machine("Darwin", seed, formulae=["cmake", "libpng"])
-    try:
+    with Machine("Darwin", seed, formulae=["cmake", "libpng"]) as mac:
         status, output = mac.run("tools/build-and-run.sh")
         refuse_tools(mac, DEBIAN_ONLY + ("sudo",), "a Mac")
         expect_status(status, output, True, "on a Mac")
@@ -263,28 +265,22 @@ def check_mac_run(seed) -> None:
         expect_status(status, output, True, "run again on a Mac")
         if mac.installed_by_brew():
             raise Refused(f"a second run installed {mac.installed_by_brew()} again")
-    finally:
-        mac.remove()
 
 
 def check_mac_run_without_xcode_tools(seed) -> None:
     """Without Xcode's command line tools it stops before Homebrew and the build, saying how to get them."""
-    mac = Machine("Darwin", seed, fault="no-xcode-tools")
-    try:
+    with Machine("Darwin", seed, fault="no-xcode-tools") as mac:
         status, output = mac.run("tools/build-and-run.sh")
         if status == 0:
             raise Refused(f"without Xcode's tools it ended with status 0:\n    {tail(output)}")
         if "xcode-select --install" not in output:
             raise Refused(f"it stopped without saying `xcode-select --install`:\n    {tail(output)}")
         refuse_tools(mac, ("brew", "cmake", "open"), "a Mac without Xcode's tools")
-    finally:
-        mac.remove()
 
 
 def check_mac_run_without_homebrew(seed) -> None:
     """Without Homebrew it stops before the build, naming Homebrew, how to install it, and the formulae."""
-    mac = Machine("Darwin", seed, without=("brew",))
-    try:
+    with Machine("Darwin", seed, without=("brew",)) as mac:
         status, output = mac.run("tools/build-and-run.sh")
         expect_status(status, output, False, "without Homebrew")
         if "https://brew.sh" not in output or "install.sh" not in output:
@@ -292,13 +288,10 @@ def check_mac_run_without_homebrew(seed) -> None:
         if " ".join(MAC_BUILD) not in output:
             raise Refused(f"it stopped without naming the formulae {MAC_BUILD}:\n    {tail(output)}")
         refuse_tools(mac, ("cmake", "open", "sudo") + DEBIAN_ONLY, "a Mac without Homebrew")
-    finally:
-        mac.remove()
 
 
 def mac_test_calls(seed, *args: str) -> list[tuple[str, list[str]]]:
-    mac = Machine("Darwin", seed)
-    try:
+    with Machine("Darwin", seed) as mac:
         status, output = mac.run("tools/build-and-test.sh", *args, ci=True)
         refuse_tools(mac, DEBIAN_ONLY, "a Mac")
         if sorted(mac.installed_by_brew()) != sorted(MAC_TEST):
@@ -316,8 +309,6 @@ def mac_test_calls(seed, *args: str) -> list[tuple[str, list[str]]]:
         if lines != ["macOS unit and URL tests (macos-tests): passed", "macOS end-to-end scenarios: passed"]:
             raise Refused(f"it ended with {lines}, not a line per suite saying passed")
         return mac.calls()
-    finally:
-        mac.remove()
 
 
 def check_mac_test_on_ci(seed) -> None:
@@ -335,22 +326,18 @@ def check_mac_test_failures(seed) -> None:
                               ("scenario-fails", "macOS end-to-end scenarios: failed (exit 1)", "1 failed"),
                               ("build-fails", "macOS end-to-end scenarios: failed: the app did not build",
                                "ninja: build stopped")):
-        mac = Machine("Darwin", seed, fault=fault, formulae=MAC_TEST)
-        try:
+        with Machine("Darwin", seed, fault=fault, formulae=MAC_TEST) as mac:
             status, output = mac.run("tools/build-and-test.sh", ci=True)
             expect_status(status, output, False, f"with {fault}")
             if line not in output or also not in output:
                 raise Refused(f"with {fault} the output does not say '{line}' and '{also}':\n    {tail(output)}")
             if fault == "tests-fail" and len(mac.argvs("e2e")) != 1:
                 raise Refused("after the unit tests failed the end-to-end scenarios did not run")
-        finally:
-            mac.remove()
 
 
-def desk_run(seed, answer: str | None) -> tuple[Machine, int, str]:
-    mac = Machine("Darwin", seed, fault="sudo-password", formulae=MAC_TEST)
-    status, output = mac.run("tools/build-and-test.sh", answer=answer)
-    return mac, status, output
+def at_a_desk(seed) -> Machine:
+    """A person's Mac with what the tests need: sudo asks for a password."""
+    return Machine("Darwin", seed, fault="sudo-password", formulae=MAC_TEST)
 
 
 def expect_not_run(mac: Machine, status: int, output: str, why: str) -> None:
@@ -365,30 +352,26 @@ def expect_not_run(mac: Machine, status: int, output: str, why: str) -> None:
 
 def check_mac_test_at_a_desk_without_terminal(seed) -> None:
     """At a desk, with no terminal to ask at: no sudo, no scenario, and the last line says why."""
-    mac, status, output = desk_run(seed, None)
-    try:
+    with at_a_desk(seed) as mac:
+        status, output = mac.run("tools/build-and-test.sh")
         expect_not_run(mac, status, output, "there was no terminal")
-    finally:
-        mac.remove()
 
 
 def check_mac_test_at_a_desk_answering_no(seed) -> None:
     """Asked what the scenarios change and answering no: no sudo, no scenario, said so."""
-    mac, status, output = desk_run(seed, "n")
-    try:
+    with at_a_desk(seed) as mac:
+        status, output = mac.run("tools/build-and-test.sh", answer="n")
         for change in ("/etc/hosts", "lo0", "System keychain"):
             if change not in output.split("[y/N]")[0]:
                 raise Refused(f"the question did not name {change}:\n    {tail(output.split('[y/N]')[0])}")
         expect_not_run(mac, status, output, "the answer was not yes")
-    finally:
-        mac.remove()
 
 
 def check_mac_test_at_a_desk_answering_yes(seed) -> None:
     """Answering yes: sudo takes the password once, before the build; the
     scenarios run with it; sudo forgets it at the end."""
-    mac, status, output = desk_run(seed, "y")
-    try:
+    with at_a_desk(seed) as mac:
+        status, output = mac.run("tools/build-and-test.sh", answer="y")
         expect_status(status, output, True, "answering yes")
         calls = mac.calls("sudo", "cmake", "e2e")
         sudo = [argv for tool, argv in calls if tool == "sudo"]
@@ -399,14 +382,11 @@ def check_mac_test_at_a_desk_answering_yes(seed) -> None:
         with open(os.path.join(mac.state, "sudo.json")) as f:
             if json.load(f).get("validated"):
                 raise Refused(f"after the run sudo still holds the password (sudo calls: {sudo})")
-    finally:
-        mac.remove()
 
 
 def check_linux_run(seed) -> None:
     """On Debian: its packages checked with dpkg-query, the app preset built, the program started."""
-    debian = Machine("Linux", seed)
-    try:
+    with Machine("Linux", seed) as debian:
         status, output = debian.run("tools/build-and-run.sh")
         refuse_tools(debian, ("brew", "xcode-select", "open", "sudo"), "Linux")
         expect_status(status, output, True, "on Linux")
@@ -415,14 +395,11 @@ def check_linux_run(seed) -> None:
         expect_argvs(debian, "cmake", [["--preset", "app"], ["--build", "--preset", "app"]], "the build")
         if not wait_for_program(debian, os.path.join(debian.tree, "build/app/src/tarnwicket-desktop")):
             raise Refused(f"the program was not started: {debian.calls()}")
-    finally:
-        debian.remove()
 
 
 def check_linux_test_host_only(seed) -> None:
     """On Debian, --host-only: the test packages checked, ci and ci-libcxx built and tested."""
-    debian = Machine("Linux", seed)
-    try:
+    with Machine("Linux", seed) as debian:
         status, output = debian.run("tools/build-and-test.sh", "--host-only")
         refuse_tools(debian, ("brew", "xcode-select", "open", "sudo", "e2e"), "Linux")
         expect_status(status, output, True, "on Linux with --host-only")
@@ -433,8 +410,6 @@ def check_linux_test_host_only(seed) -> None:
         expect_argvs(debian, "cmake", [["--preset", "ci"], ["--build", "--preset", "ci"], ["--preset", "ci-libcxx"],
                                        ["--build", "--preset", "ci-libcxx"]], "the builds")
         expect_argvs(debian, "ctest", [["--preset", "ci"], ["--preset", "ci-libcxx"]], "the tests")
-    finally:
-        debian.remove()
 
 
 CHECKS = [check_mac_run, check_mac_run_without_xcode_tools, check_mac_run_without_homebrew, check_mac_test_on_ci,
