@@ -14,6 +14,8 @@ std::chrono::milliseconds crash_restarts::after_crash(clock::time_point now) {
   return wait;
 }
 
+void content_restart::load_requested(std::string_view url) { on_its_way_to_ = url; }
+
 void content_restart::load_started(std::string_view url) { on_its_way_to_ = url; }
 
 void content_restart::page_committed() { committed_ = true; }

@@ -52,8 +52,13 @@ class content_restart {
 public:
   using clock = crash_restarts::clock;
 
+  // The shell has asked the view to load `url`. Until the provisional load
+  // begins, this is the only word of where the view is going: a process that
+  // ends in between must not leave the view empty.
+  void load_requested(std::string_view url);
   // The main frame's provisional load of `url` has begun: the page the view
-  // is on its way to.
+  // is on its way to (a redirect or a page's own navigation may name another
+  // than the one asked for).
   void load_started(std::string_view url);
   // A page has committed in the main frame: from now on there is a page to reload.
   void page_committed();

@@ -1,5 +1,6 @@
 #include "src/browser_handoff.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -38,16 +39,29 @@ namespace {
 // The opener is a program of its own and starts as any program does: with
 // the default action for each signal the shell took over (an ignored signal
 // stays ignored across exec, and the macOS shell ignores the quit signals to
-// take them in its event loop) and with no signal blocked. An error number,
-// or 0.
-int start_as_a_program(posix_spawnattr_t& attributes) {
+// take them in its event loop), with no signal blocked, and with the standard
+// streams alone. A descriptor that some library left open without
+// close-on-exec (a socket, a database) would otherwise live on in the opener
+// and in the browser it may start. An error number, or 0.
+int start_as_a_program(posix_spawnattr_t& attributes, posix_spawn_file_actions_t& actions) {
   sigset_t defaults, none;
   sigemptyset(&defaults);
   for (int number : shell::quit_signals) sigaddset(&defaults, number);
   sigemptyset(&none);
   if (int rc = posix_spawnattr_setsigdefault(&attributes, &defaults); rc != 0) return rc;
   if (int rc = posix_spawnattr_setsigmask(&attributes, &none); rc != 0) return rc;
-  return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+#if defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
+  // Apple's: every descriptor closes on exec but those named to be inherited,
+  // of which only the open ones can be named.
+  flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+  for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+    if (::fcntl(stream, F_GETFD) != -1)
+      if (int rc = posix_spawn_file_actions_addinherit_np(&actions, stream); rc != 0) return rc;
+#elif defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+  if (int rc = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1); rc != 0) return rc;
+#endif
+  return posix_spawnattr_setflags(&attributes, flags);
 }
 
 }  // namespace
@@ -60,9 +74,16 @@ void run_url_opener(const char* opener, const url::url_record& u) {
     report_failure(rc);
     return;
   }
+  posix_spawn_file_actions_t actions;
+  if (int rc = posix_spawn_file_actions_init(&actions); rc != 0) {
+    posix_spawnattr_destroy(&attributes);
+    report_failure(rc);
+    return;
+  }
   pid_t pid = 0;
-  int rc = start_as_a_program(attributes);
-  if (rc == 0) rc = posix_spawn(&pid, opener, nullptr, &attributes, argv, environ);
+  int rc = start_as_a_program(attributes, actions);
+  if (rc == 0) rc = posix_spawn(&pid, opener, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     report_failure(rc);

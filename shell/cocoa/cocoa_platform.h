@@ -113,8 +113,8 @@ void detach(window_state& ws);
 // web_view.mm: a web view configured as the shell's, with the window's
 // delegates attached; nil when WebKit makes none.
 WKWebView* new_web_view(window_state& ws, NSRect frame);
-// Starts loading `href` in the view as a new top-level navigation.
-result<> load(WKWebView* view, std::string_view href);
+// Starts loading `href` in the window's view as a new top-level navigation.
+result<> load(window_state& ws, std::string_view href);
 // Spelling checked as the user types in every web view, unless the user has
 // turned it off; before the first web view is made.
 void check_spelling_by_default();

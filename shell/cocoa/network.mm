@@ -8,7 +8,7 @@
 #include "shell/load_retry.h"
 
 @interface TWNetworkRetry : NSObject
-- (instancetype)initWithView:(WKWebView*)view;
+- (instancetype)initWithState:(shell::cocoa::window_state*)ws;
 - (void)loadStarted:(std::string_view)url;
 - (void)pageShown;
 - (void)loadFailed:(NSError*)error;
@@ -16,15 +16,15 @@
 @end
 
 @implementation TWNetworkRetry {
-  __weak WKWebView* _view;
+  shell::cocoa::window_state* _ws;  // the window's, until stop
   shell::load_retry _retry;
   nw_path_monitor_t _monitor;
   NSTimer* _timer;  // the wait asked for last, while it waits
 }
 
-- (instancetype)initWithView:(WKWebView*)view {
+- (instancetype)initWithState:(shell::cocoa::window_state*)ws {
   if ((self = [super init])) {
-    _view = view;
+    _ws = ws;
     _monitor = nw_path_monitor_create();
     nw_path_monitor_set_queue(_monitor, dispatch_get_main_queue());
     // The handler is called with the current path at the start, and again
@@ -79,9 +79,8 @@
 
 - (void)waitOver {
   _timer = nil;
-  WKWebView* view = _view;
-  if (!view) return;
-  if (auto url = _retry.due()) (void)shell::cocoa::load(view, *url);
+  if (!_ws) return;
+  if (auto url = _retry.due()) (void)shell::cocoa::load(*_ws, *url);
 }
 
 - (void)stop {
@@ -89,7 +88,7 @@
   _monitor = nil;
   [_timer invalidate];
   _timer = nil;
-  _view = nil;
+  _ws = nullptr;
 }
 
 @end
@@ -103,7 +102,7 @@ TWNetworkRetry* retry_of(window_state& ws) {
 
 }  // namespace
 
-void watch_network(window_state& ws) { ws.network_retry = [[TWNetworkRetry alloc] initWithView:ws.view]; }
+void watch_network(window_state& ws) { ws.network_retry = [[TWNetworkRetry alloc] initWithState:&ws]; }
 
 void stop_watching_network(window_state& ws) {
   [retry_of(ws) stop];

@@ -210,7 +210,7 @@ bool send_extra_button(WKWebView* view, NSEvent* event, bool press) {
     shell::restart_action action = ws->restart.due();
     switch (action.what) {
       case shell::restart_action::kind::reload: [ws->view reload]; break;
-      case shell::restart_action::kind::load: (void)shell::cocoa::load(ws->view, action.url); break;
+      case shell::restart_action::kind::load: (void)shell::cocoa::load(*ws, action.url); break;
       case shell::restart_action::kind::none: break;
     }
   });
@@ -300,10 +300,14 @@ WKWebView* new_web_view(window_state& ws, NSRect frame) {
   return view;
 }
 
-result<> load(WKWebView* view, std::string_view href) {
+result<> load(window_state& ws, std::string_view href) {
   NSURL* url = [NSURL URLWithString:ns(href)];
   if (!url) return fail("WebKit cannot load " + std::string(href));
-  [view loadRequest:[NSURLRequest requestWithURL:url]];
+  // WebKit reports the provisional start only once the web content process
+  // has taken the load up; a process that ends before that must still find
+  // where the view was going.
+  ws.restart.load_requested(href);
+  [ws.view loadRequest:[NSURLRequest requestWithURL:url]];
   return {};
 }
 

@@ -140,7 +140,7 @@ result<window_id> cocoa_platform::create_window(window_spec spec) {
   window_id id = ws->id;
   window_state& made = *ws;
   windows_.emplace(id, std::move(ws));
-  if (auto loaded = load(made.view, href); !loaded) {
+  if (auto loaded = load(made, href); !loaded) {
     detach(made);
     [window close];
     windows_.erase(id);
@@ -153,7 +153,7 @@ result<window_id> cocoa_platform::create_window(window_spec spec) {
 result<> cocoa_platform::navigate(window_id window, const url::url_record& url) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return fail("the window is gone");
-  return load(found->second->view, url.href());
+  return load(*found->second, url.href());
 }
 
 void cocoa_platform::window_destroyed(window_state& ws) {

@@ -107,8 +107,8 @@ private:
 // web_view.cpp: a web view configured as the shell's, with the window's
 // hooks connected; nullptr when WebKit makes none.
 WebKitWebView* new_web_view(window_state& ws, const window_spec& spec);
-// Starts loading `href` in the view as a new top-level navigation.
-void load(WebKitWebView* view, const char* href);
+// Starts loading `href` in the window's view as a new top-level navigation.
+void load(window_state& ws, const char* href);
 
 // network.cpp: the window's page loaded again when the network comes, for
 // as long as the window has shown no page; what the view's loads report.

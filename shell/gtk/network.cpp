@@ -15,7 +15,7 @@ void load_when_due(window_state& ws, std::optional<std::chrono::milliseconds> wa
       +[](gpointer data) -> gboolean {
         auto* state = static_cast<window_state*>(data);
         state->pending_retry = 0;
-        if (auto url = state->retry.due()) load(state->view.get(), url->c_str());
+        if (auto url = state->retry.due()) load(*state, url->c_str());
         return G_SOURCE_REMOVE;
       },
       &ws, nullptr);

@@ -128,7 +128,7 @@ void restart(window_state& ws) {
   restart_action action = ws.restart.due();
   switch (action.what) {
     case restart_action::kind::reload: webkit_web_view_reload(ws.view.get()); break;
-    case restart_action::kind::load: load(ws.view.get(), action.url.c_str()); break;
+    case restart_action::kind::load: load(ws, action.url.c_str()); break;
     case restart_action::kind::none: break;
   }
 }
@@ -335,6 +335,9 @@ WebKitWebView* new_web_view(window_state& ws, const window_spec& spec) {
   return view;
 }
 
-void load(WebKitWebView* view, const char* href) { webkit_web_view_load_uri(view, href); }
+void load(window_state& ws, const char* href) {
+  ws.restart.load_requested(href);
+  webkit_web_view_load_uri(ws.view.get(), href);
+}
 
 }  // namespace shell::gtk

@@ -99,7 +99,7 @@ result<window_id> gtk_platform::create_window(window_spec spec) {
   if (!view) return fail("failed to create webview: WebKit made no web view");
   trace_startup("web view made");
   std::string href(spec.first_page.href());
-  load(view, href.c_str());
+  load(*ws, href.c_str());
   trace_startup("load requested");
   if constexpr (startup_trace_enabled)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
@@ -150,7 +150,7 @@ result<> gtk_platform::navigate(window_id window, const url::url_record& url) {
   auto found = windows_.find(window);
   if (found == windows_.end()) return fail("the window is gone");
   std::string href(url.href());
-  load(found->second->view.get(), href.c_str());
+  load(*found->second, href.c_str());
   return {};
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -129,6 +131,34 @@ TEST(UrlOpener, StartsWithDefaultSignalActionsAndNothingBlocked) {
   EXPECT_EQ(masks["SigBlk"], 0U) << "the opener started with signals blocked";
   for (int number : shell::quit_signals)
     EXPECT_EQ(masks["SigIgn"] & (1ULL << (number - 1)), 0U) << "the opener started ignoring " << strsignal(number);
+}
+
+// A descriptor left open without close-on-exec (by us or by a library) must
+// not live on in the opener, nor in the browser it starts; the standard
+// streams go through as the program has them.
+TEST(UrlOpener, StartsWithTheStandardStreamsAlone) {
+  fake_opener opener(0);
+  int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+  ASSERT_GE(leaked, 0);
+  fs::path seen = opener.dir / "descriptors";
+  std::ofstream(opener.script) << "#!/usr/bin/python3\nimport os\nstates = []\n"
+                               << "for fd in (0, 1, 2, " << leaked << "):\n"
+                               << "    try:\n        os.fstat(fd)\n        states.append(f'{fd} open\\n')\n"
+                               << "    except OSError:\n        states.append(f'{fd} closed\\n')\n"
+                               << "open('" << seen.string() << "', 'w').write(''.join(states))\n";
+  fs::permissions(opener.script, fs::perms::owner_all);
+
+  run_url_opener(opener.script.c_str(), parsed("https://app.tarnwicket.pro/"));
+  ::close(leaked);
+
+  std::string expected;
+  for (int stream : {0, 1, 2})
+    expected += std::to_string(stream) + (::fcntl(stream, F_GETFD) != -1 ? " open\n" : " closed\n");
+  expected += std::to_string(leaked) + " closed\n";
+  std::ifstream in(seen);
+  std::string states((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(states.empty()) << "the opener did not run";
+  EXPECT_EQ(states, expected) << "the opener's descriptors (a leaked one must be closed)";
 }
 
 }  // namespace

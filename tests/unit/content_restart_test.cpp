@@ -4,7 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <vector>
+
+namespace shell {
+// A failure names what the view would do.
+void PrintTo(const restart_action& action, std::ostream* out) {
+  switch (action.what) {
+    case restart_action::kind::none: *out << "nothing"; break;
+    case restart_action::kind::reload: *out << "reload the committed page"; break;
+    case restart_action::kind::load: *out << "load " << action.url; break;
+  }
+}
+}  // namespace shell
 
 namespace {
 
@@ -46,25 +58,48 @@ TEST(CrashRestarts, CrashesInARowWaitLongerAndAPageThatStaysUpStartsAfresh) {
 }
 
 TEST(ContentRestart, ShowsWhatTheViewHadComeTo) {
+  // What the view reported before its process ended, in order: a load the
+  // shell asked for, a provisional load that began.
+  struct load_event {
+    enum { requested, started } what;
+    const char* url;
+  };
+  constexpr auto requested = load_event::requested;
+  constexpr auto started = load_event::started;
   struct view_case {
     const char* what;
-    std::vector<const char*> loads_started;  // in order
+    std::vector<load_event> loads;
     bool committed;
     restart_action expected;
   };
   const view_case cases[] = {
-      {"a committed page is reloaded", {platform_page}, true, {kind::reload, ""}},
+      {"a committed page is reloaded", {{requested, platform_page}, {started, platform_page}}, true,
+       {kind::reload, ""}},
       {"a committed page is reloaded, not the load that came after it",
-       {platform_page, "https://app.tarnwicket.pro/export.bin"}, true, {kind::reload, ""}},
-      {"a first page not yet committed is loaded", {platform_page}, false, {kind::load, platform_page}},
+       {{started, platform_page}, {started, "https://app.tarnwicket.pro/export.bin"}}, true, {kind::reload, ""}},
+      {"a first page not yet committed is loaded", {{requested, platform_page}, {started, platform_page}}, false,
+       {kind::load, platform_page}},
       {"the latest page the view was on its way to is loaded",
-       {platform_page, "https://app.tarnwicket.pro/api/desktop/auth"}, false,
+       {{started, platform_page}, {started, "https://app.tarnwicket.pro/api/desktop/auth"}}, false,
        {kind::load, "https://app.tarnwicket.pro/api/desktop/auth"}},
+      {"a first page asked for whose load had not yet begun is loaded", {{requested, platform_page}}, false,
+       {kind::load, platform_page}},
+      {"a page asked for after another's load began is loaded",
+       {{requested, platform_page},
+        {started, platform_page},
+        {requested, "https://app.tarnwicket.pro/api/desktop/auth"}},
+       false, {kind::load, "https://app.tarnwicket.pro/api/desktop/auth"}},
+      {"a redirect's target, where the load began, is loaded",
+       {{requested, platform_page}, {started, "https://app.tarnwicket.pro/home"}}, false,
+       {kind::load, "https://app.tarnwicket.pro/home"}},
       {"a view that began no load is left as it is", {}, false, {kind::none, ""}},
   };
   for (const auto& c : cases) {
     content_restart restart;
-    for (const char* url : c.loads_started) restart.load_started(url);
+    for (const auto& load : c.loads) {
+      if (load.what == requested) restart.load_requested(load.url);
+      else restart.load_started(load.url);
+    }
     if (c.committed) restart.page_committed();
     ASSERT_EQ(restart.process_ended(start), 0ms) << c.what;
     EXPECT_EQ(restart.due(), c.expected) << c.what;
