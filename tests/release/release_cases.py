@@ -111,6 +111,16 @@ def main():
             failures.append(f"notes of a notarised release: an older entry or the ad hoc text came too:\n{output}")
         expect("notes without saying how the disk image is signed", root, ["notes"], 1,
                ["--disk-image is given with the notes command"])
+
+        # How the disk image is signed: an un-notarised release only by the repository's choice.
+        for developer_id, allow, status, said in (
+                ("true", "", 0, "notarised\n"), ("true", "true", 0, "notarised\n"),
+                ("false", "true", 0, "ad-hoc\n"),
+                ("false", "", 1, "set the repository variable ALLOW_UNNOTARISED_RELEASE to true"),
+                ("false", "yes", 1, "lacks one or more of the Developer ID secrets"),
+                ("false", "false", 1, "lacks one or more of the Developer ID secrets")):
+            expect(f"the disk image with Developer ID {developer_id}, ALLOW_UNNOTARISED_RELEASE {allow!r}", root,
+                   ["disk-image", "--developer-id", developer_id, "--allow-unnotarised", allow], status, [said])
         expect("the release's files", root, ["assets"], 0,
                [f"Tarnwicket-Preview-{version}.dmg\n",
                 f"tarnwicket-desktop_{version}-2+deb12_amd64.deb\ntarnwicket-desktop_{version}-2+deb13_amd64.deb\n",
