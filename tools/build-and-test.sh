@@ -30,7 +30,8 @@ esac
 mac_change_allowed() {
   if [[ ${CI:-} == true || ${GITHUB_ACTIONS:-} == true ]]; then return 0; fi
   if [[ ! -t 0 ]]; then
-    e2e_said="not run: they change this Mac, and there was no terminal to ask for consent at (run this in a terminal and answer y)"
+    e2e_said="not run: they change this Mac, and there was no terminal to ask for consent at"
+    e2e_said+=" (run this in a terminal and answer y)"
     return 1
   fi
   cat <<'ASK'

@@ -19,10 +19,10 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-js
   hunspell-en-us)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
-# A Mac's: libpng serves the icon embedder, a tool the build runs; the app
-# links nothing from Homebrew. pkgconf is Homebrew's pkg-config (pkg-config is
-# an alias of it, and `brew list` names it pkgconf). For the tests:
-# GoogleTest and nlohmann-json for the unit tests, OpenSSL 3 for the
+# On a Mac, from Homebrew. libpng serves the icon embedder, a tool the build
+# runs; the app links nothing from Homebrew. pkgconf is Homebrew's pkg-config
+# (pkg-config is an alias of it, and `brew list` names it pkgconf). For the
+# tests: GoogleTest and nlohmann-json for the unit tests, OpenSSL 3 for the
 # end-to-end scenarios' certificates (the system's LibreSSL lacks options
 # they use).
 mac_build_formulae=(cmake ninja pkgconf libpng)
