@@ -7,6 +7,10 @@ keep the state of a pretend Mac. The window server helper
 (macos_window_server.swift) needs a Mac and is not run here.
 
     check_macos_layer.py                 every check; status 1 if one refuses
+                                         (TARNWICKET_STAND_IN_REAL_SUDO=1: the
+                                         stand-in sudo runs its command truly
+                                         as root, through this machine's sudo)
+    check_macos_layer.py --only CHECK    that check alone
     check_macos_layer.py --seed NAME     the same with a fault seeded (SEEDS):
                                          some check must refuse it
     check_macos_layer.py --imports       every harness file compiles, and the
@@ -23,6 +27,7 @@ import glob
 import json
 import os
 import plistlib
+import re
 import shutil
 import signal
 import subprocess
@@ -40,8 +45,8 @@ os.environ["TARNWICKET_E2E_MAC_TOOL_PATH"] = f"{STAND_INS}:/usr/bin:/bin:/usr/sb
 import harness  # noqa: E402
 
 # A fault each check must refuse: a change to the layer's source (old text,
-# new text), a stand-in that misbehaves, or a scenario the Mac table lacks;
-# and the words the refusal must hold.
+# new text), or to the release gate's (macos_gate.py), or to a workflow, or a
+# scenario the Mac table lacks; and the words the refusal must hold.
 SEEDS = {
     "sudo_asks_for_a_password": ("mutation", ('["sudo", "-n", ', '["sudo", '),
                                  "machine: setting up failed: .*sudo: a password is required"),
@@ -49,18 +54,19 @@ SEEDS = {
                              "machine: the resolver's cache was not flushed"),
     "trust_in_the_user_domain": ("mutation", ('"add-trusted-cert", "-d", ', '"add-trusted-cert", '),
                                  "machine: the test CA's trust during the run was .*'user'"),
-    "trust_left_behind": ("mutation", ('lambda: sudo("security", "remove-trusted-cert", "-d", self.ca_crt)',
-                                       'lambda: None'),
+    "trust_left_behind": ("mutation", ('removed = sudo("security", "remove-trusted-cert", "-d", self.ca_crt, '
+                                       'check=False)', 'removed = subprocess.CompletedProcess([], 0)'),
                           "machine: after the run the test CA is still trusted"),
     "hosts_left_behind": ("mutation", ("self._write_hosts(without_our_block(f.read()))", "f.read()"),
                           "machine: after the run /etc/hosts is not as before"),
     "earlier_block_eats_the_file": ("mutation", ('elif inside and line.rstrip("\\n") == HOSTS_END:',
                                                  'elif inside and line.rstrip("\\n") == HOSTS_BEGIN:'),
                                     "leftover_block: .*lines of the user's are gone"),
-    "refused_trust_counted_as_trust": ("mutation", ("if added.returncode != 0:", "if False:"),
+    "refused_trust_counted_as_trust": ("mutation", ("return None if added.returncode == 0 else last_words(added)",
+                                                    "return None"),
                                        "trust_refused: "),
-    "sudo_failure_unsaid": ("mutation", ('said = (done.stderr.strip() or done.stdout.strip() or "nothing")'
-                                         '.splitlines()[-1]', 'said = "failed"'),
+    "sudo_failure_unsaid": ("mutation", ('return (done.stderr.strip() or done.stdout.strip() or '
+                                         'f"status {done.returncode}").splitlines()[-1]', 'return "failed"'),
                             "sudo_refused: the failure does not say sudo's words"),
     "open_without_the_run_home": ("mutation", ('if k in ("HOME", "CFFIXED_USER_HOME")', 'if k in ()'),
                                   "open_start: the program started by open had HOME="),
@@ -84,9 +90,50 @@ SEEDS = {
     "skips_not_counted": ("mutation", ("print(f\"macOS skips: {count['skipped'] + count['passed, checks skipped']} "
                                         "\"", "print(f\"macOS skips: {count['skipped']} \""),
                           "summary: the summary said "),
-    "content_with_the_title_bar": ("mutation", ("return (info.width, info.height - TITLE_BAR_HEIGHT)",
-                                                "return (info.width, info.height)"),
-                                   "window_list: a 1280 x 888 frame gave content "),
+    # A window whose frame is its content (a full-size content view) taken
+    # for one whose title bar is above the content.
+    "content_less_the_title_bar": ("mutation", ("return (info.width, info.height) if info else None",
+                                                "return (info.width, info.height - 28) if info else None"),
+                                   "window_list: a 1280 x 860 frame, which is the content, gave content "),
+    "click_above_the_page": ("mutation", ("at = (info.x + x, info.y + self.top_inset(wid) + y)",
+                                          "at = (info.x + x, info.y + y)"),
+                             "window_list: a click at .* in the page landed at "),
+    # A security that never answers: the trust call's limit let out as a
+    # broken set-up, so that nothing would run.
+    "security_never_answers": ("mutation", ("        except ToolTimedOut:\n            return f\"no answer",
+                                            "        except ZeroDivisionError:\n            return f\"no answer"),
+                               "security_waits: with a security that never answers, the set-up failed"),
+    # sudo's root child outlives the kill of sudo: only a limit kept as
+    # root ends it.
+    "root_child_outlives_a_kill": ("mutation", ('run_mac(["sudo", "-n", mac_tool("perl"), "-e", ROOT_BOUND, '
+                                                'f"{limit:g}", *command]',
+                                                'run_mac(["sudo", "-n", *command]'),
+                                   "security_waits: .*still running after the set-up"),
+    "teardown_stops_at_trust_removal": ("mutation", (
+        "            except ToolTimedOut as e:\n                self.notes.append(f\"the test CA's trust setting",
+        "            except ZeroDivisionError as e:\n                self.notes.append(f\"the test CA's trust setting"),
+        "security_waits: undoing the run stopped at a remove-trusted-cert that never answers"),
+    "home_without_library": ("mutation", ('        os.makedirs(library, mode=0o700, exist_ok=True)\n'
+                                          '        os.chmod(library, 0o700)\n', ''),
+                             "home: the scenario's home has no Library"),
+    "user_data_carried_over": ("mutation", ("        if os.path.lexists(path):", "        if False:"),
+                               "home: the program's data in the user's own ~/Library was not removed"),
+    "browser_left_in_front": ("mutation", ("        if wait_until(lambda: self.frontmost()[0] == pid, 3, 0.2):",
+                                           "        if True:"),
+                              "focus: with Safari kept in front, "),
+    "trust_on_a_persons_own_mac_loosened": ("mutation", ('if os.environ.get("CI") == "true":', 'if True:'),
+                                            "authorizationdb: off a CI runner, the run wrote "),
+    "right_not_put_back": ("mutation", ("        if self.saved_right:", "        if False:"),
+                           "authorizationdb: after the run the trust settings right is "),
+    "screenshot_without_permission": ("mutation", ('        if not self.session.granted["screen_capture"]:\n'
+                                                   '            log("no screenshot', '        if False:\n'
+                                                   '            log("no screenshot'),
+                                      "screenshot: without Screen Recording, screencapture was run"),
+    "release_waits_for_a_retired_mac": ("workflow", ("release.yml", "--legs macos-15,macos-15-intel,macos-26",
+                                                     "--legs macos-14,macos-15,macos-15-intel"),
+                                        "legs: the end-to-end job runs on "),
+    "everything_skipped_publishes": ("gate-mutation", ('    for leg in legs:\n', '    for leg in legs[:0]:\n'),
+                                     "gate: a leg where everything was skipped was let through"),
     "minimised_window_forgotten": ("mutation", ('(w["onscreen"] or str(w["number"]) == shown)', 'w["onscreen"]'),
                                    "window_list: the minimised window was not counted"),
     "title_without_permission": ("mutation", ('if not self.session.granted["screen_capture"]:\n            raise',
@@ -121,21 +168,29 @@ class Refused(Exception):
     pass
 
 
-def load_layer(mutation: tuple[str, str] | None) -> types.ModuleType:
-    """platform_macos as a fresh module, with the seeded change made to its source."""
-    path = os.path.join(HERE, "platform_macos.py")
+def load_layer(mutation: tuple[str, str] | None, name: str = "platform_macos") -> types.ModuleType:
+    """The layer (or the gate) as a fresh module, with the seeded change made
+    to its source; its tools' limits short, as a check has not all day."""
+    path = os.path.join(HERE, f"{name}.py")
     with open(path) as f:
         source = f.read()
     if mutation:
         old, new = mutation
         if source.count(old) != 1:
-            raise SystemExit(f"the seed's text is not once in platform_macos.py: {old!r}")
+            raise SystemExit(f"the seed's text is not once in {name}.py: {old!r}")
         source = source.replace(old, new)
-    module = types.ModuleType("platform_macos")
+    module = types.ModuleType(name)
     module.__file__ = path
-    sys.modules["platform_macos"] = module
+    sys.modules[name] = module
     exec(compile(source, path, "exec"), module.__dict__)
+    if name == "platform_macos":
+        module.TOOL_TIMEOUT = module.TRUST_TIMEOUT = module.ROOT_BOUND_MARGIN = TOOL_LIMIT
     return module
+
+
+# The layer's limits in these checks, in seconds: long enough for a
+# stand-in's answer, short enough to wait for one that never comes.
+TOOL_LIMIT = 3.0
 
 
 class Pretend:
@@ -151,6 +206,7 @@ class Pretend:
         os.environ["TARNWICKET_STAND_IN_STATE"] = self.state
         os.environ["TARNWICKET_STAND_IN_FAULT"] = fault
         os.environ.pop("TARNWICKET_STAND_IN_ROOT", None)
+        os.environ.pop("CI", None)
 
     def calls(self) -> list[dict]:
         path = os.path.join(self.state, "calls.jsonl")
@@ -180,13 +236,21 @@ def fingerprint(pem: str) -> str:
     return done.stdout.strip().split("=", 1)[1].replace(":", "").upper()
 
 
+def root_command(argv: list[str]) -> list[str]:
+    """The command a sudo call runs as root, past the root process that
+    bounds it (sudo -n perl -e SCRIPT LIMIT COMMAND...)."""
+    if argv[1:2] and argv[1].endswith("/perl") and argv[2:3] == ["-e"]:
+        return argv[5:]
+    return argv[1:]
+
+
 def flushed_after_each_hosts_change(calls: list[dict], hosts: str) -> str | None:
     """Each copy onto the hosts file is followed, before the next one, by both
     flushes, each as root."""
     pending = None
     for call in calls:
         argv = call["argv"]
-        if call["tool"] == "sudo" and len(argv) >= 4 and argv[1].endswith("/cp") and argv[-1] == hosts:
+        if call["tool"] == "sudo" and root_command(argv)[0].endswith("/cp") and argv[-1] == hosts:
             if pending:
                 return f"{pending} was not done after a change of /etc/hosts"
             pending = "flush"
@@ -239,6 +303,9 @@ def check_machine(layer) -> None:
         loose = [c for c in mac.calls() if c["tool"] == "sudo" and c["argv"][:1] != ["-n"]]
         if loose:
             raise Refused(f"sudo was run without -n, so it could wait for a password: {loose[0]['argv']}")
+        unbounded = [c for c in mac.calls() if c["tool"] == "sudo" and root_command(c["argv"]) == c["argv"][1:]]
+        if unbounded:
+            raise Refused(f"sudo ran a command that no root process bounds: {unbounded[0]['argv']}")
     finally:
         mac.remove()
 
@@ -289,6 +356,186 @@ def check_trust_refused(layer) -> None:
         if problems or mac.hosts_text() != ORIGINAL_HOSTS:
             raise Refused(f"undoing a run without trust failed: {problems}")
     finally:
+        mac.remove()
+
+
+def processes_of(where: str) -> list[tuple[int, str]]:
+    """Processes whose command line names a path under `where`: the run's
+    own, whoever they run as."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if where in cmdline:
+            found.append((int(entry), cmdline))
+    return found
+
+
+def end_leftovers(where: str) -> None:
+    for pid, _ in processes_of(where):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def check_security_waits(layer) -> None:
+    """A security that never answers, as add-trusted-cert and
+    remove-trusted-cert do when they wait for an authorization no one can
+    give, as root under sudo: the set-up goes on within its limit, says so,
+    skips what needs a trusted page and runs the rest; undoing the run is
+    bounded as well; no process of the run's is left, root's included."""
+    import macos_scenarios
+    mac = Pretend(fault="security-waits")
+    try:
+        machine = layer.Machine(os.path.join(mac.dir, "work"), hosts_path=mac.hosts)
+        spans = []
+        trust_ca = machine.trust_ca
+
+        def timed_trust():
+            began = time.monotonic()
+            try:
+                trust_ca()
+            finally:
+                spans.append(time.monotonic() - began)
+        machine.trust_ca = timed_trust
+        try:
+            machine.set_up()
+        except harness.SandboxError as e:
+            raise Refused(f"with a security that never answers, the set-up failed: {e}")
+        left = processes_of(mac.dir)
+        if left:
+            raise Refused("with a security that never answers, these were still running after the set-up: "
+                          + "; ".join(f"{pid} {cmd}" for pid, cmd in left))
+        # One attempt (off a CI runner): its limit, kept as root, and the
+        # second the root process gives the command between TERM and KILL.
+        if spans[0] > layer.TRUST_TIMEOUT + 3:
+            raise Refused(f"with a security that never answers, trusting the CA took {spans[0]:.1f} s, expected "
+                          f"the limit of {layer.TRUST_TIMEOUT:g} s kept as root")
+        if not machine.no_trust or "no answer within" not in machine.no_trust:
+            raise Refused(f"with a security that never answers, the layer says {machine.no_trust!r}")
+        everything = {"post_events": True, "accessibility": True, "screen_capture": True}
+        for name, on_mac in macos_scenarios.RUNS.items():
+            reason = layer.skip_reason(on_mac, machine.no_trust, everything)
+            if on_mac.trust and (not reason or "no answer within" not in reason):
+                raise Refused(f"{name} needs a trusted page but was not skipped for the silence ({reason!r})")
+            if not on_mac.trust and reason:
+                raise Refused(f"{name} needs no trusted page but was skipped: {reason}")
+        problems = machine.tear_down()
+        left = processes_of(mac.dir)
+        if left:
+            raise Refused("with a security that never answers, these were still running after the run: "
+                          + "; ".join(f"{pid} {cmd}" for pid, cmd in left))
+        if problems or mac.hosts_text() != ORIGINAL_HOSTS:
+            raise Refused(f"undoing a run without trust failed: {problems}")
+        # Trusted, and then the removal of the trust setting waits.
+        os.environ["TARNWICKET_STAND_IN_FAULT"] = ""
+        machine = layer.Machine(os.path.join(mac.dir, "work2"), hosts_path=mac.hosts)
+        machine.set_up()
+        os.environ["TARNWICKET_STAND_IN_FAULT"] = "security-waits"
+        began = time.monotonic()
+        try:
+            problems = machine.tear_down()
+        except Exception as e:  # whatever escapes, the undoing stopped there
+            raise Refused(f"undoing the run stopped at a remove-trusted-cert that never answers: {e!r}")
+        took = time.monotonic() - began
+        if took > layer.TOOL_TIMEOUT + layer.ROOT_BOUND_MARGIN + 10:
+            raise Refused(f"undoing the run took {took:.1f} s with a remove-trusted-cert that never answers")
+        if problems or mac.state_of("keychain", []):
+            raise Refused(f"with a remove-trusted-cert that never answers, the certificate was not deleted: "
+                          f"{problems} {mac.state_of('keychain', [])}")
+        if not any("no answer within" in n for n in machine.notes):
+            raise Refused(f"the trust setting left behind was not noted: {machine.notes}")
+        left = processes_of(mac.dir)
+        if left:
+            raise Refused("after undoing the run, these were still running: "
+                          + "; ".join(f"{pid} {cmd}" for pid, cmd in left))
+    finally:
+        end_leftovers(mac.dir)
+        mac.remove()
+
+
+def check_authorizationdb(layer) -> None:
+    """The second way of trusting: on a CI runner whose admin trust settings
+    need the trust settings right, the right is allowed for the run and put
+    back after it; where the system refuses that too, both refusals are said;
+    off a CI runner, the right is never touched."""
+    cases = [
+        ("a CI runner that needs the right", "trust-needs-right", True, "authorizationdb", None),
+        ("a CI runner that refuses the right", "trust-needs-right,authorizationdb-refused", True, None,
+         "NO (-60005)"),
+        ("a person's own Mac", "trust-needs-right", False, None, "The authorization was denied"),
+    ]
+    for what, fault, ci, want_way, want_refusal in cases:
+        mac = Pretend(fault=fault)
+        try:
+            if ci:
+                os.environ["CI"] = "true"
+            machine = layer.Machine(os.path.join(mac.dir, "work"), hosts_path=mac.hosts)
+            machine.set_up()
+            writes = [c["argv"] for c in mac.calls() if c["tool"] == "security" and c["argv"][:2] == [
+                "authorizationdb", "write"]]
+            if not ci and writes:
+                raise Refused(f"off a CI runner, the run wrote the trust settings right: {writes}")
+            if want_way and (not machine.trust_way or want_way not in machine.trust_way or machine.no_trust):
+                raise Refused(f"on {what}, the trust was {machine.trust_way!r} ({machine.no_trust!r})")
+            if want_refusal and (not machine.no_trust or want_refusal not in machine.no_trust):
+                raise Refused(f"on {what}, the layer says {machine.no_trust!r}, expected the system's "
+                              f"{want_refusal!r}")
+            problems = machine.tear_down()
+            rights = mac.state_of("rights", {})
+            if problems or rights:
+                raise Refused(f"after the run the trust settings right is {rights} ({problems})")
+        finally:
+            os.environ.pop("CI", None)
+            mac.remove()
+
+
+def check_home(layer) -> None:
+    """The scenario's home holds a Library (mode 0700); the program's data in
+    the user's own ~/Library is removed before and after the scenario, and
+    named; another application's is kept."""
+    mac = Pretend()
+    kept_library = layer.user_library
+    try:
+        library = os.path.join(mac.dir, "user", "Library")
+        layer.user_library = lambda: library
+        ours = [os.path.join(library, "WebKit", layer.BUNDLE_ID, "WebsiteData"),
+                os.path.join(library, "HTTPStorages", layer.BUNDLE_ID + ".binarycookies")]
+        theirs = os.path.join(library, "WebKit", "com.apple.Safari")
+
+        def leave_data():
+            os.makedirs(ours[0], exist_ok=True)
+            os.makedirs(theirs, exist_ok=True)
+            os.makedirs(os.path.dirname(ours[1]), exist_ok=True)
+            open(ours[1], "w").close()
+        leave_data()
+        session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
+        session.prepare_home()
+        home_library = os.path.join(session.home, "Library")
+        if not os.path.isdir(home_library):
+            held = os.listdir(session.home) if os.path.isdir(session.home) else "nothing: it is not there"
+            raise Refused(f"the scenario's home has no Library: it holds {held}")
+        if os.stat(home_library).st_mode & 0o777 != 0o700:
+            raise Refused(f"the home's Library has mode {os.stat(home_library).st_mode & 0o777:o}, expected 700")
+        want = [os.path.join(library, "WebKit", layer.BUNDLE_ID), ours[1]]
+        if any(os.path.exists(p) for p in want) or sorted(session.removed_data) != sorted(want):
+            raise Refused(f"the program's data in the user's own ~/Library was not removed and named before the "
+                          f"scenario: removed {session.removed_data}, expected {want}")
+        if not os.path.isdir(theirs):
+            raise Refused("another application's data in the user's own ~/Library was removed")
+        leave_data()
+        session.stop()
+        if any(os.path.exists(p) for p in want) or len(session.removed_data) != 4:
+            raise Refused(f"the program's data in the user's own ~/Library was not removed after the scenario: "
+                          f"{session.removed_data}")
+    finally:
+        layer.user_library = kept_library
         mac.remove()
 
 
@@ -402,7 +649,18 @@ def check_second_open(layer) -> None:
 
 def check_screenshot(layer) -> None:
     """A screenshot is a file screencapture wrote; with no display to
-    capture, there is none, and the layer says so instead of naming one."""
+    capture, there is none, and the layer says so instead of naming one.
+    Without Screen Recording, screencapture is not run: it would capture the
+    desktop alone, and macOS 15 answers it with an alert that takes the front."""
+    mac = Pretend()
+    try:
+        session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
+        session.granted["screen_capture"] = False
+        got = session.display.screenshot(os.path.join(mac.dir, "failure.png"))
+        if got is not None or [c for c in mac.calls() if c["tool"] == "screencapture"]:
+            raise Refused(f"without Screen Recording, screencapture was run ({got!r})")
+    finally:
+        mac.remove()
     for fault, want_file in (("", True), ("screencapture-no-display", False)):
         mac = Pretend(fault=fault)
         try:
@@ -463,11 +721,12 @@ def check_crash_reports(layer) -> None:
 
 
 # The window server's list as the helper prints it: the program's window
-# (4242, pid 700), an off-screen window AppKit keeps, another app's window, a
-# menu bar item (layer 25) and a second instance's window (pid 701).
+# (4242, pid 700), whose frame is its content (a full-size content view), an
+# off-screen window AppKit keeps, another app's window, a menu bar item (layer
+# 25) and a second instance's window (pid 701).
 WINDOWS = [
     {"pid": 700, "number": 4242, "layer": 0, "onscreen": True, "owner": "Tarnwicket Preview",
-     "name": "Tarnwicket Preview", "bounds": {"X": 100, "Y": 60, "Width": 1280, "Height": 888}},
+     "name": "Tarnwicket Preview", "bounds": {"X": 100, "Y": 60, "Width": 1280, "Height": 860}},
     {"pid": 700, "number": 4243, "layer": 0, "onscreen": False, "owner": "Tarnwicket Preview",
      "bounds": {"X": 0, "Y": 0, "Width": 500, "Height": 500}},
     {"pid": 800, "number": 5000, "layer": 0, "onscreen": True, "owner": "Safari", "name": "Tarnwicket",
@@ -475,24 +734,57 @@ WINDOWS = [
     {"pid": 700, "number": 4244, "layer": 25, "onscreen": True, "owner": "Tarnwicket Preview",
      "bounds": {"X": 1800, "Y": 0, "Width": 30, "Height": 24}},
     {"pid": 701, "number": 4300, "layer": 0, "onscreen": True, "owner": "Tarnwicket Preview",
-     "bounds": {"X": 10, "Y": 10, "Width": 1280, "Height": 888}},
+     "bounds": {"X": 10, "Y": 10, "Width": 1280, "Height": 860}},
 ]
+# What a macOS 15 title bar lays over the content's top, in points.
+TITLE_BAR_INSET = 28
 
 
-def fake_helper(where: str, windows: list[dict]) -> str:
-    """A stand-in of the compiled window server helper that prints `windows`."""
-    listing = os.path.join(where, "windows.jsonl")
-    with open(listing, "w") as f:
-        f.write("".join(json.dumps(w) + "\n" for w in windows))
+def fake_helper(where: str, windows: list[dict], front: tuple[int, str] = (700, "Tarnwicket Preview"),
+                activates: bool = True) -> str:
+    """A stand-in of the compiled window server helper: it prints `windows`,
+    the title bar's inset and the application in front, which `activate`
+    changes only where `activates`; every call is kept in helper-calls.jsonl."""
+    world = os.path.join(where, "world.json")
+    with open(world, "w") as f:
+        json.dump({"windows": windows, "front": list(front), "activates": activates}, f)
     helper = os.path.join(where, "macos-window-server")
     with open(helper, "w") as f:
-        f.write(f"#!/bin/sh\n[ \"$1\" = windows ] && exec cat '{listing}'\nexit 2\n")
+        f.write(f"""#!/usr/bin/env python3
+import json, sys
+world = json.load(open({world!r}))
+with open({os.path.join(where, "helper-calls.jsonl")!r}, "a") as f:
+    f.write(json.dumps(sys.argv[1:]) + "\\n")
+command = sys.argv[1]
+if command == "windows":
+    print("".join(json.dumps(w) + "\\n" for w in world["windows"]), end="")
+elif command == "titlebar-inset":
+    print(json.dumps({{"frame": [1280, 860], "content": [1280, 860], "inset": {TITLE_BAR_INSET}}}))
+elif command == "frontmost":
+    print(json.dumps({{"pid": world["front"][0], "name": world["front"][1]}}))
+elif command == "activate":
+    if world["activates"]:
+        world["front"] = [int(sys.argv[2]), "Tarnwicket Preview"]
+        json.dump(world, open({world!r}, "w"))
+elif command not in ("click", "key", "type"):
+    sys.exit(2)
+""")
     os.chmod(helper, 0o755)
     return helper
 
 
+def helper_calls(where: str) -> list[list[str]]:
+    path = os.path.join(where, "helper-calls.jsonl")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [json.loads(line) for line in f]
+
+
 def check_window_list(layer) -> None:
-    """The program's windows, sizes and states as the window list gives them."""
+    """The program's windows, sizes and states as the window list gives them;
+    a click lands where the page's point is, below what the title bar lays
+    over the content."""
     import steps_menu
     mac = Pretend()
     try:
@@ -506,8 +798,17 @@ def check_window_list(layer) -> None:
         if session.app_window(timeout=1) != "4242":
             raise Refused("the program's window was not found as 4242")
         if session.display.content_size("4242") != (1280, 860):
-            raise Refused(f"a 1280 x 888 frame gave content {session.display.content_size('4242')}, expected "
-                          "1280 x 860 below the title bar")
+            raise Refused(f"a 1280 x 860 frame, which is the content, gave content "
+                          f"{session.display.content_size('4242')}, expected 1280 x 860")
+        if session.display.top_inset("4242") != TITLE_BAR_INSET:
+            raise Refused(f"the title bar's inset was {session.display.top_inset('4242')}, expected the system's "
+                          f"{TITLE_BAR_INSET}")
+        session.granted["post_events"] = True
+        session.display.click("4242", 40, 10)
+        clicks = [c for c in helper_calls(mac.dir) if c[0] == "click"]
+        want = ["click", str(100 + 40), str(60 + TITLE_BAR_INSET + 10)]
+        if clicks != [want]:
+            raise Refused(f"a click at (40, 10) in the page landed at {clicks}, expected {want}")
         session.instances = lambda: [700, 701]
         if len(session.display.client_windows()) != 2:
             raise Refused("a second instance's window was not counted")
@@ -529,6 +830,41 @@ def check_window_list(layer) -> None:
             raise Refused(f"the title was {session.display.title('4242')!r}")
     finally:
         mac.remove()
+
+
+def check_focus(layer) -> None:
+    """Before each synthetic input the program is in front: brought forward
+    where another application is, and where that fails, the input is not
+    made and the scenario fails naming the application in front."""
+    cases = [
+        ("the program in front", (700, "Tarnwicket Preview"), True, None),
+        ("Safari in front, giving way", (800, "Safari"), True, None),
+        ("Safari kept in front", (800, "Safari"), False, "Safari"),
+    ]
+    for what, front, activates, want_failure in cases:
+        mac = Pretend()
+        try:
+            session = session_for(layer, os.path.join(mac.dir, "X.app"), os.path.join(mac.dir, "out"))
+            session.helper = fake_helper(mac.dir, WINDOWS, front=front, activates=activates)
+            session.instances = lambda: [700]
+            session.app = types.SimpleNamespace(window="4242", proc=types.SimpleNamespace(pid=700, poll=lambda: None))
+            session.granted["post_events"] = True
+            for name, act in (("a click", lambda: session.display.click("4242", 5, 5)),
+                              ("a key", lambda: session.display.press_key("4242", "ctrl+q")),
+                              ("typing", lambda: session.display.type_text("4242", "hi"))):
+                try:
+                    act()
+                    failure = None
+                except harness.ScenarioFailed as e:
+                    failure = str(e)
+                made = [c for c in helper_calls(mac.dir) if c[0] in ("click", "key", "type")]
+                if want_failure is None and (failure or not made):
+                    raise Refused(f"with {what}, {name} was not made: {failure}")
+                if want_failure and (made or not failure or want_failure not in failure):
+                    raise Refused(f"with {what}, {name} went through ({made}) or the failure did not name "
+                                  f"{want_failure}: {failure!r}")
+        finally:
+            mac.remove()
 
 
 KEY_CASES = [
@@ -597,8 +933,9 @@ def check_skip_reasons(layer) -> None:
 
 
 def check_summary(layer) -> None:
-    outcomes = [("a", "passed", ""), ("b", "skipped", "needs synthetic input"),
-                ("c", "passed, checks skipped", "the window's title: ..."), ("d", "failed", "")]
+    outcomes = [{"name": n, "verdict": v, "reason": r, "removed": [], "trust_free": False} for n, v, r in (
+        ("a", "passed", ""), ("b", "skipped", "needs synthetic input"),
+        ("c", "passed, checks skipped", "the window's title: ..."), ("d", "failed", ""))]
     import contextlib
     import io
     out = io.StringIO()
@@ -624,6 +961,8 @@ def check_suite(layer) -> None:
 
         class FakeMachine:
             no_trust = None
+            trust_way = "sudo security add-trusted-cert -d"
+            notes = []
 
             def __init__(self, workdir):
                 self.workdir = workdir
@@ -641,7 +980,7 @@ def check_suite(layer) -> None:
             outcome = outcomes_by_name[scenario.name]
             if isinstance(outcome, BaseException):
                 raise outcome
-            return outcome
+            return (*outcome, [])
         layer.Machine, layer.build_helper, layer.run_scenario = FakeMachine, lambda w: "helper", fake_run
         layer.permissions = lambda helper: {"post_events": False, "accessibility": False, "screen_capture": False}
         scenarios = {n: harness.Scenario(name=n, steps=[]) for n in [skipped_name, *run_names]}
@@ -669,9 +1008,86 @@ def check_suite(layer) -> None:
                 raise Refused(f"with {what}, the run ended with {status}, expected {want_status}")
             if want_skips is not None and f"macOS skips: {want_skips} " not in out.getvalue():
                 raise Refused(f"with {what}, the summary said {out.getvalue()!r}; expected {want_skips} Mac skips")
+            with open(os.path.join(mac.dir, f"out{n}", "summary.json")) as f:
+                written = json.load(f)
+            want_kept = {"a set-up that fails": 1, "the job cancelled": 2}.get(what, 1 + len(run_names))
+            if not written["finished"] or len(written["scenarios"]) != want_kept:
+                raise Refused(f"with {what}, summary.json held {written}, expected {want_kept} outcomes of a run "
+                              "that got to its end")
     finally:
         layer.Machine, layer.build_helper, layer.run_scenario, layer.permissions = kept
         mac.remove()
+
+
+LEGS = ["macos-15", "macos-15-intel", "macos-26"]
+
+
+def leg_summary(leg: str, verdicts: dict[str, str], finished: bool = True) -> dict:
+    """A leg's summary.json: the trust-free scenario and two that need trust."""
+    trust_free = "macos_first_connection_names_the_platform"
+    return {"leg": leg, "macos": "15.5", "machine": "arm64", "finished": finished, "not_undone": [], "notes": [],
+            "trust": {"way": None, "refused": "this Mac refused to trust the test CA (...)"},
+            "granted": {"post_events": False, "accessibility": True, "screen_capture": False},
+            "scenarios": [{"name": name, "verdict": verdict, "removed": [], "trust_free": name == trust_free,
+                           "reason": "" if verdict != "skipped" else "needs a page the system trusts: ..."}
+                          for name, verdict in verdicts.items()]}
+
+
+def check_gate(gate) -> None:
+    """The release publishes only where every leg ran to its end, ran and
+    passed the scenarios that need no trusted page, and failed none."""
+    good = {"macos_first_connection_names_the_platform": "passed", "window_opens_titled_at_creation_size": "passed",
+            "webview_crash_loop_backs_off": "skipped"}
+    everything_skipped = {name: "skipped" for name in good}
+    trust_free_failed = dict(good, macos_first_connection_names_the_platform="failed")
+    cases = [
+        ("three legs that passed", [leg_summary(leg, good) for leg in LEGS], None),
+        ("a leg where everything was skipped", [leg_summary("macos-15", everything_skipped)]
+         + [leg_summary(leg, good) for leg in LEGS[1:]], "macos-15: everything was skipped"),
+        ("a leg whose trust-free scenario failed", [leg_summary(leg, good) for leg in LEGS[:2]]
+         + [leg_summary("macos-26", trust_free_failed)], "macos-26: failed macos_first_connection"),
+        ("a leg that is missing", [leg_summary(leg, good) for leg in LEGS[:2]], "macos-26: 0 summaries"),
+        ("a leg cut short", [leg_summary(leg, good, finished=leg != "macos-15-intel") for leg in LEGS],
+         "macos-15-intel: the run did not get to its end"),
+    ]
+    for what, summaries, want in cases:
+        found = gate.problems(summaries, LEGS)
+        if want is None and found:
+            raise Refused(f"with {what}, the gate refused: {found}")
+        if want and not any(want in p for p in found):
+            raise Refused(f"{what} was let through (the gate said {found}), expected it refused for {want!r}"
+                          if what != "a leg where everything was skipped" else
+                          f"a leg where everything was skipped was let through ({found})")
+    line = gate.notes_line([leg_summary(leg, good) for leg in LEGS])
+    if "2 of 3 on macOS 15.5 (arm64, macos-15)" not in line:
+        raise Refused(f"the release notes' line was {line!r}")
+    text = gate.markdown(leg_summary("macos-15", good))
+    for want in ("2 ran, 1 skipped, 0 failed", "needs a page the system trusts", "refused: this Mac refused",
+                 "`webview_crash_loop_backs_off`"):
+        if want not in text:
+            raise Refused(f"the job summary of a leg lacks {want!r}: {text!r}")
+
+
+def workflow_text(name: str, change: tuple[str, str, str] | None) -> str:
+    with open(os.path.join(HERE, "..", "..", ".github", "workflows", name)) as f:
+        text = f.read()
+    if change and change[0] == name:
+        if text.count(change[1]) != 1:
+            raise SystemExit(f"the seed's text is not once in {name}: {change[1]!r}")
+        text = text.replace(change[1], change[2])
+    return text
+
+
+def check_legs(change: tuple[str, str, str] | None) -> None:
+    """The release's gate waits for the Macs the end-to-end job runs on, and
+    these checks' legs are those."""
+    matrix = re.findall(r"^        runner: \[(.*)\]$", workflow_text("macos.yml", change), re.M)
+    gate = re.findall(r"macos_gate\.py check --legs (\S+) ", workflow_text("release.yml", change))
+    runs_on = [r.split(", ") for r in matrix]
+    waits_for = [g.split(",") for g in gate]
+    if runs_on != [LEGS] or waits_for != [LEGS]:
+        raise Refused(f"the end-to-end job runs on {runs_on}, the release waits for {waits_for}; expected {LEGS} "
+                      "in both")
 
 
 def check_scenario_table(layer, extra: list[str]) -> None:
@@ -698,7 +1114,8 @@ def check_scenario_table(layer, extra: list[str]) -> None:
 
 def imports() -> int:
     bad = []
-    for path in sorted(glob.glob(os.path.join(HERE, "*.py")) + glob.glob(os.path.join(STAND_INS, "*"))):
+    stand_ins = [p for p in glob.glob(os.path.join(STAND_INS, "*")) if os.path.isfile(p)]
+    for path in sorted(glob.glob(os.path.join(HERE, "*.py")) + stand_ins):
         with open(path) as f:
             source = f.read()
         if not path.endswith(".py") and not source.startswith("#!/usr/bin/env python3"):
@@ -708,7 +1125,7 @@ def imports() -> int:
             compile(source, path, "exec")
         except SyntaxError as e:
             bad.append(f"{path}:{e.lineno}: {e.msg}")
-    for name in ("harness", "run", "macos_scenarios", "platform_macos"):
+    for name in ("harness", "run", "macos_scenarios", "platform_macos", "macos_gate"):
         try:
             __import__(name)
         except Exception as e:  # any failure to import is the finding
@@ -722,6 +1139,7 @@ def imports() -> int:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--seed", choices=sorted(SEEDS))
+    parser.add_argument("--only", metavar="CHECK")
     parser.add_argument("--imports", action="store_true")
     parser.add_argument("--list-seeds", action="store_true",
                         help="each seed's name and the refusal it must meet (a CMake regular expression)")
@@ -736,20 +1154,37 @@ def main() -> int:
         return 1
     kind, data, _ = SEEDS[options.seed] if options.seed else ("", None, "")
     layer = load_layer(data if kind == "mutation" else None)
+    gate = load_layer(data if kind == "gate-mutation" else None, "macos_gate")
     extra = [data] if kind == "scenario" else []
     checks = [("machine", check_machine), ("leftover_block", check_leftover_block),
-              ("trust_refused", check_trust_refused), ("sudo_refused", check_sudo_refused),
+              ("trust_refused", check_trust_refused), ("security_waits", check_security_waits),
+              ("authorizationdb", check_authorizationdb), ("sudo_refused", check_sudo_refused),
+              ("home", check_home), ("focus", check_focus),
               ("open_start", check_open_start), ("second_open", check_second_open),
               ("screenshot", check_screenshot), ("unified_log", check_unified_log),
               ("crash_reports", check_crash_reports), ("keys", check_keys),
               ("browser_requests", check_browser_requests), ("window_list", check_window_list),
               ("skip_reasons", check_skip_reasons), ("summary", check_summary), ("suite", check_suite),
+              ("gate", lambda _: check_gate(gate)),
+              ("legs", lambda _: check_legs(data if kind == "workflow" else None)),
               ("scenario_table", lambda l: check_scenario_table(l, extra))]
+    if options.seed:
+        # The seed's refusal names the check that must make it: only that one
+        # runs, which keeps each seeded run short.
+        named = SEEDS[options.seed][2].split(":", 1)[0]
+        checks = [(name, check) for name, check in checks if name == named]
+        if not checks:
+            raise SystemExit(f"the seed {options.seed} names no check: {SEEDS[options.seed][2]!r}")
+    if options.only:
+        checks = [(name, check) for name, check in checks if name == options.only]
+        if not checks:
+            raise SystemExit(f"no check is named {options.only}")
     refused = 0
     for name, check in checks:
+        began = time.monotonic()
         try:
             check(layer)
-            print(f"ok: {name}", flush=True)
+            print(f"ok: {name} ({time.monotonic() - began:.1f} s)", flush=True)
         except Refused as e:
             refused += 1
             print(f"refused: {name}: {e}", flush=True)

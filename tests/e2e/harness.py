@@ -614,6 +614,11 @@ class Display:
                         timeout=20)
         return path if done.returncode == 0 and os.path.exists(path) else None
 
+    def top_inset(self, wid: str) -> int:
+        """What the system lays over the top of the content, above the page:
+        nothing here, where the content is counted below the menu bar."""
+        return 0
+
     def content_size(self, wid: str) -> tuple[int, int] | None:
         """The web view's size: the window's, less the menu bar above the page."""
         info = self.window_info(wid)
@@ -780,6 +785,8 @@ class Session:
         self.starts = 0
         self.skipped_checks: list[str] = []
         self.steps_done = 0  # the scenario's steps that passed so far
+        # How long the opener may take to be seen run.
+        self.opener_timeout = 10.0
 
     # Set-up and teardown
 
@@ -1170,6 +1177,17 @@ def expect_report(key: str, value: str, timeout: float = REPORT_TIMEOUT) -> Step
     return Step(f"the page reports {key} {value!r}", action)
 
 
+def expect_page_view(width: int, height: int) -> Step:
+    """The page's inner size (REPORTS_VIEW_SIZE) in a window whose content is
+    width x height: the content less what the system lays over its top, above
+    the page (a Mac's title bar, which a full-size content runs under; nothing
+    on Linux)."""
+    def action(s: Session):
+        inset = s.display.top_inset(s.app_window())
+        expect_report("view", f"{width}x{height - inset}").action(s)
+    return Step(f"the page reports a view of {width} x {height} less what the system lays above the page", action)
+
+
 def expect_no_report(key: str, during: float = 1.5) -> Step:
     """The page reports no `key` for `during` seconds (nor before)."""
     def action(s: Session):
@@ -1350,11 +1368,12 @@ def opener_calls(session: Session) -> list[list[str]]:
     return session.opener_calls()
 
 
-def expect_opener_calls(calls: list[list[str]], timeout: float = 10.0) -> Step:
+def expect_opener_calls(calls: list[list[str]], timeout: float | None = None) -> Step:
     """The system URL opener was run exactly with these argument lists, in
-    order; a further run within a short settle time counts against it."""
+    order; a further run within a short settle time counts against it. The
+    wait is the session's (a cold browser is slow to make its request)."""
     def action(s: Session):
-        wait_until(lambda: len(opener_calls(s)) >= len(calls), timeout, 0.1)
+        wait_until(lambda: len(opener_calls(s)) >= len(calls), timeout or s.opener_timeout, 0.1)
         time.sleep(1.0)
         got = opener_calls(s)
         if got != calls:

@@ -4,8 +4,10 @@ exactly one of RUNS and SKIPPED; check_macos_layer.py holds the two to that.
 
 A scenario that runs may still be skipped on a given Mac: one that needs a
 page the system trusts, where the test CA cannot be trusted; one that needs
-synthetic input or Accessibility, where the runner does not grant it. Such a
-skip says why, and counts among the Mac skips printed at the end of a run.
+synthetic input or Accessibility, where the system answers that the runner
+does not grant it. Such a skip says why, and counts among the Mac skips
+printed at the end of a run. Those that need no trusted page run whatever
+happens to trust, and the release waits for them on every Mac.
 """
 
 from __future__ import annotations
@@ -27,10 +29,13 @@ class OnMac:
     input: bool = False
     # Needs Accessibility (resizing the window, its close button).
     accessibility: bool = False
+    # Opens the default browser, which is quit again after the scenario.
+    handoff: bool = False
 
 
 PAGE = OnMac()
 INPUT = OnMac(input=True)
+HANDOFF = OnMac(input=True, handoff=True)
 WINDOW_CONTROL = OnMac(accessibility=True)
 
 RUNS: dict[str, OnMac] = {
@@ -68,13 +73,13 @@ RUNS: dict[str, OnMac] = {
     # The hand-off: the default browser's own request for the hand-off URL
     # at the stand-in is what shows that /usr/bin/open ran with it. WebKit
     # opens a new window only on a user's gesture, hence a click.
-    "handoff_link_in_new_window_opens_browser": INPUT,
-    "handoff_written_unnormalised_reaches_browser_normalised": INPUT,
-    "script_window_open_on_handoff_opens_browser_and_gets_no_window": INPUT,
-    "handoffs_of_two_challenges_open_browser_twice": INPUT,
-    "handoff_burst_opens_browser_once": INPUT,
-    "same_handoff_after_a_while_opens_browser_again": INPUT,
-    "handoff_in_window_itself_loads_there": INPUT,
+    "handoff_link_in_new_window_opens_browser": HANDOFF,
+    "handoff_written_unnormalised_reaches_browser_normalised": HANDOFF,
+    "script_window_open_on_handoff_opens_browser_and_gets_no_window": HANDOFF,
+    "handoffs_of_two_challenges_open_browser_twice": HANDOFF,
+    "handoff_burst_opens_browser_once": HANDOFF,
+    "same_handoff_after_a_while_opens_browser_again": HANDOFF,
+    "handoff_in_window_itself_loads_there": HANDOFF,
     # The lifecycle: signals, a second open, the keys of the application menu.
     "lifecycle_sigterm_ends_with_status_0_and_keeps_web_data": PAGE,
     "lifecycle_sigint_ends_with_status_0_and_keeps_web_data": PAGE,

@@ -5,7 +5,15 @@
 //                               pid, window number, layer, on screen, bounds in
 //                               points, and the name where the system gives it
 //   permissions                 which of synthetic input, Accessibility and
-//                               screen capture this process is granted (JSON)
+//                               screen capture this process is granted, as the
+//                               system answers (JSON)
+//   frontmost                   the application in front: pid and name (JSON)
+//   titlebar-inset              what the title bar lays over the top of the
+//                               content of a window of the program's style
+//                               (full-size content view), in points (JSON)
+//   default-browser             the bundle identifier of the default browser
+//   quit BUNDLE_ID              quits that application's instances (forced
+//                               after 5 s)
 //   activate PID                brings the application PID to the front
 //   click X Y                   a left click at screen point (X, Y)
 //   key KEYCODE [cmd|shift|ctrl|alt ...]   a key press with modifiers
@@ -61,6 +69,48 @@ func permissions() {
     "accessibility": AXIsProcessTrusted(),
     "screen_capture": CGPreflightScreenCaptureAccess(),
   ]))
+}
+
+func frontmost() {
+  let app = NSWorkspace.shared.frontmostApplication
+  print(json([
+    "pid": Int(app?.processIdentifier ?? 0),
+    "name": app?.localizedName ?? app?.bundleIdentifier ?? "",
+  ] as [String: Any]))
+}
+
+// A window of the program's style, never shown: its content layout rect is
+// the part of the content the title bar does not cover, which is where WebKit
+// starts the page in a full-size content view.
+func titlebarInset() {
+  _ = NSApplication.shared
+  let style: NSWindow.StyleMask = [.titled, .closable, .miniaturizable, .resizable, .fullSizeContentView]
+  let window = NSWindow(contentRect: NSRect(x: 0, y: 0, width: 1280, height: 860), styleMask: style,
+                        backing: .buffered, defer: true)
+  let content = window.contentView?.frame ?? NSRect.zero
+  let layout = window.contentLayoutRect
+  print(json([
+    "frame": [window.frame.width, window.frame.height],
+    "content": [content.width, content.height],
+    "inset": content.maxY - layout.maxY,
+  ] as [String: Any]))
+}
+
+func defaultBrowser() {
+  guard let url = URL(string: "https://example.com"),
+        let app = NSWorkspace.shared.urlForApplication(toOpen: url),
+        let id = Bundle(url: app)?.bundleIdentifier else { fail("no default browser") }
+  print(id)
+}
+
+func quit(_ bundleID: String) {
+  let running = NSRunningApplication.runningApplications(withBundleIdentifier: bundleID)
+  for app in running { app.terminate() }
+  let deadline = Date().addingTimeInterval(5)
+  while Date() < deadline && running.contains(where: { !$0.isTerminated }) {
+    RunLoop.current.run(until: Date().addingTimeInterval(0.2))
+  }
+  for app in running where !app.isTerminated { app.forceTerminate() }
 }
 
 func number(_ text: String) -> Double {
@@ -138,11 +188,16 @@ func closeWindow(_ pid: pid_t) {
 
 let args = CommandLine.arguments
 guard args.count >= 2 else {
-  fail("usage: macos_window_server windows|permissions|activate|click|key|type|resize|close")
+  fail("usage: macos_window_server windows|permissions|frontmost|titlebar-inset|default-browser|quit|activate|"
+       + "click|key|type|resize|close")
 }
 switch (args[1], args.count) {
 case ("windows", 2): windows()
 case ("permissions", 2): permissions()
+case ("frontmost", 2): frontmost()
+case ("titlebar-inset", 2): titlebarInset()
+case ("default-browser", 2): defaultBrowser()
+case ("quit", 3): quit(args[2])
 case ("activate", 3):
   guard let pid = pid_t(args[2]), let app = NSRunningApplication(processIdentifier: pid) else {
     fail("no application with process id \(args[2])")

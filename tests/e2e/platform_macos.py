@@ -9,9 +9,12 @@ What stands in for the Linux sandbox (harness.py), and how:
   flushed after each change (dscacheutil -flushcache; killall -HUP
   mDNSResponder);
 - the run's own test CA is trusted in the System keychain (sudo security
-  add-trusted-cert -d -r trustRoot) and taken out at the end. Where a runner
-  refuses that, the scenarios that need a page to load are skipped with the
-  reason; the scenario of the first connection still runs;
+  add-trusted-cert -d -r trustRoot; on a CI runner that refuses it, again
+  once `security authorizationdb` allows admin trust settings, put back at
+  the end) and taken out at the end (delete-certificate, which does not wait
+  for an authorization). Where the Mac refuses or does not answer, the
+  scenarios that need a page to load are skipped with its words; those that
+  need no trusted page still run;
 - one stand-in HTTPS listener on port 443 serves every host, and knows each
   request by the loopback address it reached, as the Linux stand-ins do;
 - the program runs as its executable, so that its exit status and standard
@@ -20,15 +23,26 @@ What stands in for the Linux sandbox (harness.py), and how:
 - /usr/bin/open cannot be replaced: the hand-off is seen as the default
   browser's own request for the hand-off URL at the stand-in;
 - windows and their sizes come from the window server's window list
-  (macos_window_server.swift); keys, clicks and window controls are synthetic
-  events and Accessibility calls, made only where the system grants them,
-  and otherwise the scenario is skipped with the reason;
+  (macos_window_server.swift); the window's frame is its content (a full-size
+  content view), and what the title bar lays over the page is the system's
+  own figure (the content layout rect of a window of the program's style);
+  keys, clicks and window controls are synthetic events and Accessibility
+  calls, made only where the system grants them (its own answers), and
+  otherwise the scenario is skipped with the reason; before each, the program
+  is brought to the front, and a scenario fails naming the application that
+  kept the front;
+- the scenario's home holds a Library as a Mac home does; the program's data
+  that WebKit's services keep in the user's own ~/Library whatever the home
+  is removed before and after each scenario, and named;
 - on a failure the run keeps a screenshot, the program's standard error, the
   stand-in's requests, the unified log of the program's process and any
   crash report.
 
 Every command that needs an administrator goes through `sudo -n`: on a
 runner sudo asks for no password; on your own Mac, run `sudo -v` first.
+Nothing the layer runs can hold the run up: each tool has a time limit, and
+a root command's limit is kept by a root process (ROOT_BOUND), since the
+runner's user cannot end a process of root's.
 """
 
 from __future__ import annotations
@@ -38,11 +52,13 @@ import glob
 import hashlib
 import json
 import os
+import platform
 import shutil
 import signal
 import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import traceback
@@ -65,15 +81,66 @@ MAC_TOOL_PATH = os.environ.get("TARNWICKET_E2E_MAC_TOOL_PATH", "/usr/bin:/bin:/u
 # The test CA and certificates need an OpenSSL 3 (the system's LibreSSL lacks
 # some of `req`'s options): Homebrew's, on either kind of Mac.
 OPENSSL_PATH = "/opt/homebrew/opt/openssl@3/bin:/usr/local/opt/openssl@3/bin:" + harness.TOOL_PATH
-# A standard titled window's title bar (macOS 11 and later) above the web
-# view, in points: the window list gives the frame, the page its content.
-TITLE_BAR_HEIGHT = 28
 WEB_CONTENT_PROCESS = "com.apple.WebKit.WebContent"
+# How long one of Apple's tools may take, and a trust setting, which may wait
+# for an authorization that no one can give (runner-images issue 12116).
+TOOL_TIMEOUT = 30.0
+TRUST_TIMEOUT = 45.0
+# The time the root process's own limit is given before the run gives up on
+# sudo itself.
+ROOT_BOUND_MARGIN = 10.0
+# Run as root under sudo, with the limit in seconds and the command: the
+# command runs in a process group of its own, and when the limit passes (or
+# sudo passes a signal on) the whole group is ended, TERM then KILL, before
+# this ends, so that no root process of the run's outlives it. The runner's
+# user could not end them: killing sudo leaves its root child running.
+# Perl, because macOS has no timeout(1) and every macOS has /usr/bin/perl.
+ROOT_BOUND = r"""
+use POSIX ();
+my ($limit, @command) = @ARGV;
+my $pid = fork();
+die "fork: $!\n" unless defined $pid;
+if ($pid == 0) {
+    setpgrp(0, 0);
+    exec { $command[0] } @command;
+    print STDERR "$command[0]: $!\n";
+    POSIX::_exit(127);
+}
+setpgrp($pid, $pid);
+sub end_group {
+    my ($why) = @_;
+    kill 'TERM', -$pid;
+    select(undef, undef, undef, 1);
+    kill 'KILL', -$pid;
+    waitpid($pid, 0);
+    print STDERR "$why\n";
+    POSIX::_exit(124);
+}
+$SIG{ALRM} = sub { end_group("no answer within $limit s: ended") };
+$SIG{$_} = sub { end_group("ended by signal $_[0]") } for qw(TERM INT HUP);
+alarm $limit;
+waitpid($pid, 0);
+POSIX::_exit(($? & 127) ? 128 + ($? & 127) : $? >> 8);
+"""
+ROOT_TIMED_OUT = 124
+# Admin trust settings ask this right; on a CI runner that refuses them, it is
+# allowed for the run and put back (runner-images issues 11893 and 12438:
+# macOS 15 refuses even that, with NO (-60005)).
+TRUST_SETTINGS_RIGHT = "com.apple.trust-settings.admin"
+# The program's data folders that WebKit's services (launchd's, not the
+# program's children) keep in the user's own ~/Library whatever the program's
+# home is, and AppKit's saved state.
+USER_LIBRARY_DATA = ("WebKit/{id}", "HTTPStorages/{id}", "HTTPStorages/{id}.binarycookies", "Caches/{id}",
+                     "Cookies/{id}.binarycookies", "Saved Application State/{id}.savedState")
 
 
 class PlatformSkip(Exception):
     """The scenario needs something this Mac does not grant (a permission,
     trust in the test CA); it is skipped with the reason, never passed."""
+
+
+class ToolTimedOut(SandboxError):
+    """One of Apple's tools gave no answer within its limit, and was ended."""
 
 
 def mac_tool(name: str) -> str:
@@ -83,25 +150,64 @@ def mac_tool(name: str) -> str:
     return found
 
 
-def run_mac(argv: list[str], timeout: float = 30.0, check: bool = True,
-            env: dict | None = None) -> subprocess.CompletedProcess:
-    """Runs one of Apple's tools; with check, a failure names the command and
-    what it printed."""
+def bounded(argv: list[str], timeout: float, env: dict | None = None,
+            stdin: str | None = None) -> subprocess.CompletedProcess:
+    """Runs argv in a session of its own for at most `timeout` seconds; past
+    that its whole process group is ended and ToolTimedOut raised. Output goes
+    to files, not pipes: a process that outlives the group (a root child)
+    would keep a pipe open, and reading it would wait as long."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            open(stdin or os.devnull, "rb") as given:
+        proc = subprocess.Popen(argv, stdin=given, stdout=out, stderr=err, env=env, start_new_session=True)
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.killpg(proc.pid, sig)
+                except (ProcessLookupError, PermissionError):
+                    pass
+                try:
+                    proc.wait(timeout=2)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+            raise ToolTimedOut(f"{' '.join(argv)} gave no answer within {timeout:g} s and was ended")
+        out.seek(0)
+        err.seek(0)
+        return subprocess.CompletedProcess(argv, proc.returncode, out.read().decode(errors="replace"),
+                                           err.read().decode(errors="replace"))
+
+
+def last_words(done: subprocess.CompletedProcess) -> str:
+    """The last line a tool printed, which is where Apple's tools say why."""
+    return (done.stderr.strip() or done.stdout.strip() or f"status {done.returncode}").splitlines()[-1]
+
+
+def run_mac(argv: list[str], timeout: float | None = None, check: bool = True,
+            env: dict | None = None, stdin: str | None = None) -> subprocess.CompletedProcess:
+    """Runs one of Apple's tools, bounded; with check, a failure names the
+    command and what it printed."""
     argv = [mac_tool(argv[0]), *argv[1:]]
-    try:
-        done = subprocess.run(argv, capture_output=True, text=True, timeout=timeout, stdin=subprocess.DEVNULL,
-                              env=env)
-    except subprocess.TimeoutExpired as e:
-        raise SandboxError(f"{' '.join(argv)} did not finish within {timeout:g} s") from e
+    done = bounded(argv, timeout or TOOL_TIMEOUT, env=env, stdin=stdin)
     if check and done.returncode != 0:
-        said = (done.stderr.strip() or done.stdout.strip() or "nothing").splitlines()[-1]
-        raise SandboxError(f"{' '.join(argv)} failed with status {done.returncode}: {said}")
+        raise SandboxError(f"{' '.join(argv)} failed with status {done.returncode}: {last_words(done)}")
     return done
 
 
-def sudo(*argv: str, check: bool = True) -> subprocess.CompletedProcess:
-    """An administrator's command, never asking for a password."""
-    return run_mac(["sudo", "-n", mac_tool(argv[0]), *argv[1:]], check=check)
+def sudo(*argv: str, check: bool = True, timeout: float | None = None,
+         stdin: str | None = None) -> subprocess.CompletedProcess:
+    """An administrator's command, never asking for a password, and bounded
+    inside the root process (ROOT_BOUND) as well as here, a little later."""
+    limit = timeout or TOOL_TIMEOUT
+    command = [mac_tool(argv[0]), *argv[1:]]
+    done = run_mac(["sudo", "-n", mac_tool("perl"), "-e", ROOT_BOUND, f"{limit:g}", *command],
+                   timeout=limit + ROOT_BOUND_MARGIN, check=False, stdin=stdin)
+    if done.returncode == ROOT_TIMED_OUT and "no answer within" in last_words(done):
+        raise ToolTimedOut(f"{' '.join(command)} gave no answer within {limit:g} s and was ended")
+    if check and done.returncode != 0:
+        raise SandboxError(f"sudo {' '.join(command)} failed with status {done.returncode}: {last_words(done)}")
+    return done
 
 
 def certificate_sha1(pem_path: str) -> str:
@@ -142,11 +248,19 @@ class Machine:
         self.hosts_path = hosts_path
         self.keychain = keychain
         self.ca_crt = self.crt = self.key = ""
+        # The CA may be in the keychain (an add was tried), and trusted.
+        self.ca_added = False
         self.trusted = False
-        # Why pages cannot be trusted here (None: they are).
+        # Why pages cannot be trusted here (None: they are), in the system's words.
         self.no_trust: str | None = "the test CA was not trusted yet"
+        # Which of the ways of trusting this Mac accepted.
+        self.trust_way: str | None = None
+        # The trust settings right as it was, where the run changed it.
+        self.saved_right: str | None = None
         self.hosts_written = False
         self.aliases: list[str] = []
+        # What the run saw that a reader of its summary should know.
+        self.notes: list[str] = []
 
     def set_up(self) -> None:
         os.makedirs(self.workdir, exist_ok=True)
@@ -183,30 +297,80 @@ class Machine:
         sudo("dscacheutil", "-flushcache")
         sudo("killall", "-HUP", "mDNSResponder")
 
+    def _add_trust(self) -> str | None:
+        """Trusts the CA in the admin domain; None, or why not in the system's words."""
+        self.ca_added = True
+        try:
+            added = sudo("security", "add-trusted-cert", "-d", "-r", "trustRoot", "-k", self.keychain, self.ca_crt,
+                         check=False, timeout=TRUST_TIMEOUT)
+        except ToolTimedOut:
+            return f"no answer within {TRUST_TIMEOUT:g} s (waiting, it seems, for an authorization no one can give)"
+        return None if added.returncode == 0 else last_words(added)
+
+    def _allow_trust_settings(self) -> str | None:
+        """Allows the admin trust settings right for the run, keeping the rule
+        as it was; None, or why not in the system's words."""
+        saved = os.path.join(self.workdir, "trust-settings-right.plist")
+        try:
+            rule = sudo("security", "authorizationdb", "read", TRUST_SETTINGS_RIGHT, check=False)
+            if rule.returncode != 0 or not rule.stdout.strip():
+                return f"security authorizationdb read: {last_words(rule)}"
+            with open(saved, "w") as f:
+                f.write(rule.stdout)
+            written = sudo("security", "authorizationdb", "write", TRUST_SETTINGS_RIGHT, "allow", check=False)
+        except ToolTimedOut as e:
+            return str(e)
+        if written.returncode != 0:
+            return f"security authorizationdb write {TRUST_SETTINGS_RIGHT} allow: {last_words(written)}"
+        self.saved_right = saved
+        return None
+
     def trust_ca(self) -> None:
-        added = sudo("security", "add-trusted-cert", "-d", "-r", "trustRoot", "-k", self.keychain, self.ca_crt,
-                     check=False)
-        if added.returncode != 0:
-            said = (added.stderr.strip() or added.stdout.strip() or f"status {added.returncode}").splitlines()[-1]
-            self.no_trust = f"this Mac refused to trust the test CA (security add-trusted-cert: {said})"
+        """Tries the known ways of trusting the CA without a person, in order:
+        add-trusted-cert as root; on a CI runner, the same once the trust
+        settings right allows it (never on a person's own Mac, where that
+        right guards their trust settings). A refusal or no answer is
+        written down in the system's words, and the run goes on without
+        trust."""
+        refusals = []
+        said = self._add_trust()
+        if said is None:
+            self.trust_way = "sudo security add-trusted-cert -d"
+        else:
+            refusals.append(f"security add-trusted-cert -d: {said}")
+            if os.environ.get("CI") == "true":
+                said = self._allow_trust_settings()
+                if said is not None:
+                    refusals.append(said)
+                else:
+                    said = self._add_trust()
+                    if said is None:
+                        self.trust_way = (f"sudo security add-trusted-cert -d, once security authorizationdb "
+                                          f"allowed {TRUST_SETTINGS_RIGHT}")
+                    else:
+                        refusals.append(f"security add-trusted-cert -d with {TRUST_SETTINGS_RIGHT} allowed: {said}")
+        if self.trust_way is None:
+            self.no_trust = f"this Mac refused to trust the test CA ({'; '.join(refusals)})"
             log(self.no_trust)
             return
         self.trusted = True
         # Trust as the system judges it for a TLS server of the platform's name.
-        verified = run_mac(["security", "verify-cert", "-c", self.crt, "-p", "ssl", "-s", PLATFORM_HOST],
-                           check=False)
-        if verified.returncode != 0:
-            said = (verified.stderr.strip() or verified.stdout.strip() or
-                    f"status {verified.returncode}").splitlines()[-1]
+        try:
+            verified = run_mac(["security", "verify-cert", "-c", self.crt, "-p", "ssl", "-s", PLATFORM_HOST],
+                               check=False)
+            said = None if verified.returncode == 0 else last_words(verified)
+        except ToolTimedOut as e:
+            said = str(e)
+        if said:
             self.no_trust = f"the test CA was added but the system does not trust the stand-ins ({said})"
             log(self.no_trust)
             return
         self.no_trust = None
-        log("the test CA is trusted in the System keychain for this run")
+        log(f"the test CA is trusted in the System keychain for this run ({self.trust_way})")
 
     def tear_down(self) -> list[str]:
         """Undoes every change; what could not be undone is returned, each
-        with the command that failed."""
+        with the command that failed. No step can wait for long."""
         problems = []
 
         def attempt(what: str, action) -> None:
@@ -215,10 +379,28 @@ class Machine:
             except (SandboxError, OSError) as e:
                 problems.append(f"{what}: {e}")
         if self.trusted:
-            attempt("the test CA's trust", lambda: sudo("security", "remove-trusted-cert", "-d", self.ca_crt))
-            attempt("the test CA", lambda: sudo("security", "delete-certificate", "-Z",
-                                                certificate_sha1(self.ca_crt), self.keychain))
-            self.trusted = False
+            # It can wait for an authorization (runner-images issue 12116): it
+            # is bounded, and deleting the certificate below takes its anchor.
+            try:
+                removed = sudo("security", "remove-trusted-cert", "-d", self.ca_crt, check=False)
+                if removed.returncode != 0:
+                    self.notes.append(f"the test CA's trust setting stays: security remove-trusted-cert -d: "
+                                      f"{last_words(removed)}; the certificate itself is deleted")
+            except ToolTimedOut as e:
+                self.notes.append(f"the test CA's trust setting stays: {e}; the certificate itself is deleted")
+        if self.ca_added:
+            def delete():
+                done = sudo("security", "delete-certificate", "-Z", certificate_sha1(self.ca_crt), self.keychain,
+                            check=False)
+                # An add that was refused may have left nothing to delete.
+                if done.returncode != 0 and (self.trusted or "Unable to delete" not in last_words(done)):
+                    raise SandboxError(f"security delete-certificate failed: {last_words(done)}")
+            attempt("the test CA", delete)
+            self.ca_added = self.trusted = False
+        if self.saved_right:
+            attempt(f"the {TRUST_SETTINGS_RIGHT} right",
+                    lambda: sudo("security", "authorizationdb", "write", TRUST_SETTINGS_RIGHT, stdin=self.saved_right))
+            self.saved_right = None
         if self.hosts_written:
             def restore():
                 with open(self.hosts_path) as f:
@@ -233,23 +415,51 @@ class Machine:
 
 
 def permissions(helper: str) -> dict[str, bool]:
-    """Which of synthetic input, Accessibility and screen capture the system
-    grants this run (all false where the helper cannot say)."""
-    done = subprocess.run([helper, "permissions"], capture_output=True, text=True, timeout=30,
-                          stdin=subprocess.DEVNULL)
+    """Which of synthetic input (CGPreflightPostEventAccess), Accessibility
+    (AXIsProcessTrusted) and screen capture the system grants the helper, as
+    the system answers it (all false where it does not answer)."""
     try:
+        done = bounded([helper, "permissions"], TOOL_TIMEOUT)
         granted = json.loads(done.stdout)
-    except ValueError:
+    except (ToolTimedOut, ValueError, OSError):
         granted = {}
     return {k: bool(granted.get(k)) for k in ("post_events", "accessibility", "screen_capture")}
 
 
 def build_helper(workdir: str) -> str:
     """Compiles macos_window_server.swift once per run (a Swift script would
-    be compiled again at each of the many window list queries)."""
+    be compiled again at each of the many window list queries), unless the
+    workflow built it already (TARNWICKET_E2E_MAC_HELPER), to grant it the
+    permissions the runner allows."""
+    given = os.environ.get("TARNWICKET_E2E_MAC_HELPER", "")
+    if given:
+        if not os.access(given, os.X_OK):
+            raise SandboxError(f"TARNWICKET_E2E_MAC_HELPER names {given}, which is not a program")
+        return given
     out = os.path.join(workdir, "macos-window-server")
     run_mac(["xcrun", "swiftc", "-O", "-o", out, os.path.join(HERE, "macos_window_server.swift")], timeout=300)
     return out
+
+
+def user_library() -> str:
+    import pwd
+    return os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "Library")
+
+
+def remove_user_library_data(library: str | None = None) -> list[str]:
+    """Removes the program's data from the user's own ~/Library, so that no
+    scenario starts from what an earlier one left; returns what was there."""
+    library = library or user_library()
+    removed = []
+    for pattern in USER_LIBRARY_DATA:
+        path = os.path.join(library, pattern.format(id=BUNDLE_ID))
+        if os.path.lexists(path):
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                os.unlink(path)
+            removed.append(path)
+    return removed
 
 
 # --------------------------------------------------------------------------
@@ -385,10 +595,10 @@ class MacDisplay:
     def __init__(self, session: "MacSession") -> None:
         self.session = session
         self.number = "window server"  # there is a display to capture
+        self._inset: int | None = None
 
     def _helper(self, *argv: str, timeout: float = 20) -> str:
-        done = subprocess.run([self.session.helper, *argv], capture_output=True, text=True, timeout=timeout,
-                              stdin=subprocess.DEVNULL)
+        done = bounded([self.session.helper, *argv], timeout)
         if done.returncode != 0:
             raise SandboxError(f"macos-window-server {' '.join(argv)}: {done.stderr.strip()}")
         return done.stdout
@@ -418,8 +628,21 @@ class MacDisplay:
                           viewable=bool(w["onscreen"]))
 
     def content_size(self, wid: str) -> tuple[int, int] | None:
+        """The window's content: its whole frame, since the content view runs
+        under the title bar (a full-size content view)."""
         info = self.window_info(wid)
-        return (info.width, info.height - TITLE_BAR_HEIGHT) if info else None
+        return (info.width, info.height) if info else None
+
+    def top_inset(self, wid: str) -> int:
+        """What the title bar lays over the top of the content, as this macOS
+        lays it out for a window of the program's style: its content layout
+        rect's distance from the content's top, which is where WebKit starts
+        the page (WebViewImpl::updateContentInsetsIfAutomatic)."""
+        if self._inset is None:
+            geometry = json.loads(self._helper("titlebar-inset"))
+            self._inset = round(geometry["inset"])
+            log(f"the title bar lays {self._inset} points over the content's top")
+        return self._inset
 
     def title(self, wid: str) -> str | None:
         if not self.session.granted["screen_capture"]:
@@ -437,46 +660,73 @@ class MacDisplay:
         return set() if w["onscreen"] else {"_NET_WM_STATE_HIDDEN"}
 
     def screenshot(self, path: str) -> str | None:
-        done = run_mac(["screencapture", "-x", path], check=False)
+        # Without the permission the capture shows the desktop alone, and
+        # macOS 15 answers it with an alert that takes the front from every
+        # later scenario (runner-images issue 14474).
+        if not self.session.granted["screen_capture"]:
+            log("no screenshot: the system does not grant this run Screen Recording")
+            return None
+        try:
+            done = run_mac(["screencapture", "-x", path], check=False)
+        except ToolTimedOut as e:
+            log(f"no screenshot: {e}")
+            return None
         if done.returncode != 0 or not os.path.exists(path):
             log(f"screencapture failed ({done.returncode}): {done.stderr.strip() or 'no image'}")
             return None
-        if not self.session.granted["screen_capture"]:
-            log("without Screen Recording permission the capture shows the desktop, not the windows")
         return path
 
     def _needs(self, what: str, permission: str, setting: str) -> None:
         if not self.session.granted[permission]:
             raise PlatformSkip(f"{what} needs {setting}, which this Mac does not grant the harness")
 
-    def _activate(self) -> None:
+    def frontmost(self) -> tuple[int, str]:
+        """The application in front: its process and its name."""
+        front = json.loads(self._helper("frontmost"))
+        return int(front.get("pid", 0)), front.get("name", "") or "an unnamed application"
+
+    def _bring_forward(self, what: str) -> None:
+        """Synthetic input goes to the application in front, whatever opened
+        meanwhile (a browser after a hand-off, a system alert), and the web
+        view takes a click into an inactive window only as its activation: the
+        program is brought forward, or the scenario fails naming who is."""
         pid = app_pid(self.session.running_app())
-        if pid:
-            self._helper("activate", str(pid))
-            time.sleep(0.3)
+        if not pid:
+            raise ScenarioFailed(f"the program's process is not known, so {what} cannot be aimed at it")
+        front = self.frontmost()
+        if front[0] == pid:
+            return
+        self._helper("activate", str(pid))
+        if wait_until(lambda: self.frontmost()[0] == pid, 3, 0.2):
+            time.sleep(0.2)  # the window becomes key just after its application is in front
+            return
+        _, name = self.frontmost()
+        raise ScenarioFailed(f"{name} stayed in front of the program, so {what} would have gone to it")
 
     def click(self, wid: str, x: int, y: int) -> None:
         self._needs("a click", "post_events", "synthetic input (Privacy & Security > Accessibility)")
         info = self.window_info(wid)
         if not info:
             raise ScenarioFailed("the program's window is not on screen to be clicked")
-        self._activate()
-        self._helper("click", str(info.x + x), str(info.y + TITLE_BAR_HEIGHT + y))
+        at = (info.x + x, info.y + self.top_inset(wid) + y)
+        self._bring_forward(f"a click at ({x}, {y})")
+        self._helper("click", *map(str, at))
 
     def type_text(self, wid: str, text: str) -> None:
         self._needs("typing", "post_events", "synthetic input (Privacy & Security > Accessibility)")
-        self._activate()
+        self._bring_forward(f"typing {text!r}")
         self._helper("type", text)
 
     def press_key(self, wid: str, keys: str) -> None:
         self._needs(f"the key {keys}", "post_events", "synthetic input (Privacy & Security > Accessibility)")
         code, mods = mac_key(keys)
-        self._activate()
+        self._bring_forward(f"the key {keys}")
         self._helper("key", str(code), *mods)
 
     def resize(self, wid: str, width: int, height: int) -> None:
+        # The frame is the content: the size asked for is the frame's.
         self._needs("resizing the window", "accessibility", "Accessibility")
-        self._helper("resize", str(app_pid(self.session.running_app())), str(width), str(height + TITLE_BAR_HEIGHT))
+        self._helper("resize", str(app_pid(self.session.running_app())), str(width), str(height))
 
     def close(self, wid: str) -> None:
         self._needs("the close button", "accessibility", "Accessibility")
@@ -503,11 +753,36 @@ class MacSession(Session):
         self.began = datetime.datetime.now()
         self.web_processes_before: set[int] = set()
         self.app_user_agent: str | None = None
+        # A browser that has not run yet takes a while to make its request.
+        self.opener_timeout = 30.0
+        # The program's data found in the user's own ~/Library, and removed.
+        self.removed_data: list[str] = []
 
     def start(self) -> None:
+        self.prepare_home()
         self.stand_ins = StandIns(self.scenario, self.machine.crt, self.machine.key, self.requests, self.hellos)
         self.stand_ins.start()
-        os.makedirs(self.home, exist_ok=True)
+
+    def prepare_home(self) -> None:
+        """The scenario's home, with a Library as a Mac home has it: the
+        program's check of ~/Library finds it there, writable, and keeps web
+        data on disk. Nothing of an earlier scenario's is left in the user's
+        own ~/Library."""
+        self.removed_data += remove_user_library_data()
+        library = os.path.join(self.home, "Library")
+        os.makedirs(library, mode=0o700, exist_ok=True)
+        os.chmod(library, 0o700)
+
+    def close_browser(self) -> None:
+        """Quits the default browser a hand-off opened, so that it neither
+        keeps the front nor starts warm in the next scenario."""
+        try:
+            browser = self.display._helper("default-browser").strip()
+            if browser:
+                self.display._helper("quit", browser, timeout=15)
+                log(f"quit the browser {browser}")
+        except SandboxError as e:
+            log(f"the browser could not be quit: {e}")
 
     def stop(self) -> None:
         if self.app:
@@ -525,6 +800,7 @@ class MacSession(Session):
                 wait_until(lambda: self.app.proc.poll() is not None and not self.instances(), 5, 0.2)
         if self.stand_ins:
             self.stand_ins.stop()
+        self.removed_data += remove_user_library_data()
 
     @property
     def app_env(self) -> dict[str, str]:
@@ -660,13 +936,14 @@ def skip_reason(on_mac, no_trust: str | None, granted: dict[str, bool]) -> str |
 
 
 def run_scenario(app_path: str, scenario: Scenario, outdir: str, machine: Machine, helper: str,
-                 granted: dict[str, bool], on_mac) -> tuple[int, str]:
-    """Runs one scenario; its status (0, 1, 2 or SKIPPED_STATUS) and, for a
-    skip, the reason."""
+                 granted: dict[str, bool], on_mac) -> tuple[int, str, list[str]]:
+    """Runs one scenario; its status (0, 1, 2 or SKIPPED_STATUS), for a skip
+    the reason, and the program's data it removed from the user's own
+    ~/Library before or after it."""
     reason = skip_reason(on_mac, machine.no_trust, granted)
     if reason:
         log(f"SKIPPED {scenario.name}: {reason}")
-        return SKIPPED_STATUS, reason
+        return SKIPPED_STATUS, reason, []
     session = MacSession(app_path, scenario, outdir, machine, helper, granted, on_mac.launch)
     status, reason = 0, ""
     try:
@@ -690,30 +967,43 @@ def run_scenario(app_path: str, scenario: Scenario, outdir: str, machine: Machin
     finally:
         try:
             session.stop()
+            if on_mac.handoff:
+                session.close_browser()
         except BaseException:
             traceback.print_exc()
+    if session.removed_data:
+        log("removed the program's data from the user's own ~/Library: " + ", ".join(session.removed_data))
     if status == 0 and session.skipped_checks:
         reason = "; ".join(session.skipped_checks)
-    return status, reason
+    return status, reason, session.removed_data
 
 
-def web_data_in_the_user_home(since: float) -> list[str]:
-    """The program's web data folders in the user's own ~/Library written
-    since `since`: what WebKit's services (launchd's, not the program's
-    children) may keep there whatever the program's home is."""
-    import pwd
-    library = os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "Library")
-    found = []
-    for folder in ("WebKit", "HTTPStorages", "Caches"):
-        for path in glob.glob(os.path.join(library, folder, BUNDLE_ID + "*")):
-            if os.path.getmtime(path) >= since:
-                found.append(path)
-    return found
+def write_summary(path: str, machine: Machine, granted: dict[str, bool], outcomes: list[dict],
+                  finished: bool, not_undone: list[str]) -> None:
+    """The run as data, written after each scenario so that a run that is
+    stopped still leaves what it did: for the job's summary and the release's
+    gate (macos_gate.py)."""
+    summary = {
+        "leg": os.environ.get("TARNWICKET_E2E_LEG", ""),
+        "macos": platform.mac_ver()[0] or platform.platform(),
+        "machine": platform.machine(),
+        "trust": {"way": machine.trust_way, "refused": machine.no_trust},
+        "granted": granted,
+        "notes": machine.notes,
+        "not_undone": not_undone,
+        "finished": finished,
+        "scenarios": outcomes,
+    }
+    staged = path + ".new"
+    with open(staged, "w") as f:
+        json.dump(summary, f, indent=1)
+    os.replace(staged, path)
 
 
 def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str, Scenario]) -> int:
     """Runs the named scenarios against the .app, one after another, with the
-    machine set up once; prints every outcome and the count of Mac skips."""
+    machine set up once; prints every outcome and the count of Mac skips, and
+    keeps them in summary.json."""
     import macos_scenarios
     app_path = os.path.abspath(app_path)
     if not os.path.isdir(os.path.join(app_path, "Contents", "MacOS")):
@@ -721,52 +1011,62 @@ def run_suite(app_path: str, names: list[str], outdir: str, scenarios: dict[str,
         return 2
     harness.prepare_outdir(outdir)
     machine = Machine(os.path.join(outdir, "machine"))
+    summary_path = os.path.join(outdir, "summary.json")
 
     def on_term(signum, frame):
         raise KeyboardInterrupt(f"signal {signum}")
     signal.signal(signal.SIGTERM, on_term)
-    outcomes: list[tuple[str, str, str]] = []
+    outcomes: list[dict] = []
     problems: list[str] = []
-    began = time.time()
+    granted = {"post_events": False, "accessibility": False, "screen_capture": False}
+
+    def outcome(name: str, verdict: str, reason: str, removed: list[str] | None = None) -> None:
+        on_mac = macos_scenarios.RUNS.get(name)
+        outcomes.append({"name": name, "verdict": verdict, "reason": reason, "removed": removed or [],
+                         "trust_free": bool(on_mac and not on_mac.trust)})
+        write_summary(summary_path, machine, granted, outcomes, False, [])
     try:
         try:
             machine.set_up()
             helper = build_helper(machine.workdir)
         except SandboxError as e:
             log(f"this Mac could not be set up for the scenarios: {e}")
-            outcomes.append(("(the Mac's set-up)", "broken", str(e)))
+            outcome("(the Mac's set-up)", "broken", str(e))
             return 2
         granted = permissions(helper)
         log("granted: " + ", ".join(f"{k} {'yes' if v else 'no'}" for k, v in granted.items()))
         for name in names:
             if name in macos_scenarios.SKIPPED:
-                outcomes.append((name, "skipped", macos_scenarios.SKIPPED[name]))
+                outcome(name, "skipped", macos_scenarios.SKIPPED[name])
                 continue
             log(f"=== {name}")
-            status, reason = run_scenario(app_path, scenarios[name], os.path.join(outdir, name), machine, helper,
-                                          granted, macos_scenarios.RUNS[name])
+            status, reason, removed = run_scenario(app_path, scenarios[name], os.path.join(outdir, name), machine,
+                                                   helper, granted, macos_scenarios.RUNS[name])
             verdict = {0: "passed", 1: "failed", SKIPPED_STATUS: "skipped"}.get(status, "broken")
             if verdict == "passed" and reason:
                 verdict = "passed, checks skipped"
-            outcomes.append((name, verdict, reason))
+            outcome(name, verdict, reason, removed)
             log(f"=== {name}: {verdict}{': ' + reason if reason else ''}")
     finally:
         problems = machine.tear_down()
         for p in problems:
             log(f"NOT UNDONE: {p}")
+        for note in machine.notes:
+            log(f"note: {note}")
+        write_summary(summary_path, machine, granted, outcomes, True, problems)
         print_summary(outcomes)
-        for path in web_data_in_the_user_home(began):
-            print(f"note: the program's web data was also written to {path}, outside the scenarios' homes "
-                  "(a later run there starts from it)", flush=True)
-    failed = [o for o in outcomes if o[1] in ("failed", "broken")]
+    failed = [o for o in outcomes if o["verdict"] in ("failed", "broken")]
     return 1 if failed or problems else 0
 
 
-def print_summary(outcomes: list[tuple[str, str, str]]) -> None:
+def print_summary(outcomes: list[dict]) -> None:
     print("\nmacOS end-to-end run:", flush=True)
-    for name, verdict, reason in outcomes:
-        print(f"  {verdict:22} {name}" + (f"\n  {'':22}   {reason}" if reason else ""), flush=True)
-    count = {v: len([o for o in outcomes if o[1] == v]) for v in
+    for o in outcomes:
+        print(f"  {o['verdict']:22} {o['name']}" + (f"\n  {'':22}   {o['reason']}" if o["reason"] else ""),
+              flush=True)
+        for path in o.get("removed", []):
+            print(f"  {'':22}   removed the program's data left in the user's own ~/Library: {path}", flush=True)
+    count = {v: len([o for o in outcomes if o["verdict"] == v]) for v in
              ("passed", "passed, checks skipped", "failed", "broken", "skipped")}
     print(f"{count['passed']} passed, {count['passed, checks skipped']} passed with checks skipped, "
           f"{count['failed'] + count['broken']} failed, {count['skipped']} skipped", flush=True)

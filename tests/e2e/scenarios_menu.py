@@ -5,7 +5,7 @@ while the program runs."""
 from __future__ import annotations
 
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, click, expect_exit,
-                     expect_no_request, expect_report, expect_single_window, expect_window, page,
+                     expect_no_request, expect_page_view, expect_report, expect_single_window, expect_window, page,
                      press_key, remembers, restart, screenshot, settle, type_text)
 from steps_menu import (expect_active, expect_only_logo_coloured, expect_running, expect_window_titled,
                         expect_wm_state, open_menu_bar, press_key_in, press_keys_in_turn, second_launch,
@@ -41,7 +41,7 @@ SCENARIOS = [
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
             expect_window(title=WINDOW_TITLE, content_size=(1280, 860)),
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             expect_active(),
             expect_single_window(),
             settle(1.0),
@@ -51,7 +51,7 @@ SCENARIOS = [
         name="menu_f11_toggles_full_screen",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             expect_wm_state("FULLSCREEN", present=False),
             press_key("F11"),
             expect_wm_state("FULLSCREEN"),
@@ -63,7 +63,7 @@ SCENARIOS = [
         name="menu_ctrl_m_minimises",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             expect_wm_state("HIDDEN", present=False),
             press_key("ctrl+m"),
             expect_wm_state("HIDDEN"),
@@ -73,7 +73,7 @@ SCENARIOS = [
         name="menu_about_opens_from_the_menu_bar_and_ctrl_w_closes_only_it",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             open_menu_bar(),
             press_keys_in_turn("Return"),
             expect_window_titled(ABOUT_TITLE),
@@ -126,7 +126,7 @@ SCENARIOS = [
         name="lifecycle_ctrl_q_ends_with_status_0",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             press_key("ctrl+q"),
             expect_exit(0),
         ]),
@@ -144,7 +144,7 @@ SCENARIOS = [
         name="lifecycle_ctrl_w_ends_with_status_0",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             press_key("ctrl+w"),
             expect_exit(0),
         ]),
@@ -152,7 +152,7 @@ SCENARIOS = [
         name="lifecycle_second_launch_makes_no_window_and_ends_with_status_0",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             second_launch(args=[f"https://{ELSEWHERE_HOST}/", "--new-window"]),
             settle(1.0),
             expect_single_window(),
@@ -165,7 +165,7 @@ SCENARIOS = [
         name="lifecycle_second_launch_leaves_a_minimised_window_minimised",
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             press_key("ctrl+m"),
             expect_wm_state("HIDDEN"),
             second_launch(),

@@ -8,7 +8,7 @@ import re
 from harness import (ELSEWHERE_HOST, WINDOW_TITLE, Scenario, close_window,
                      expect_arguments_ignored, expect_exit, expect_first_request,
                      expect_no_cookie_on_first_request, expect_no_request,
-                     expect_private_web_data, expect_report,
+                     expect_page_view, expect_private_web_data, expect_report,
                      expect_request, expect_single_window, expect_stdout_empty, expect_window,
                      page, remembers, restart)
 
@@ -41,7 +41,7 @@ def starts_the_same(args: list[str]) -> Scenario:
         steps=[
             expect_window(title=WINDOW_TITLE, content_size=(1280, 860)),
             expect_first_request("GET", "app.tarnwicket.pro", "/"),
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             expect_single_window(),
             expect_no_request(ELSEWHERE_HOST, during=0.5),
             expect_arguments_ignored(),
@@ -60,7 +60,7 @@ SCENARIOS = [
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
             expect_first_request("GET", "app.tarnwicket.pro", "/"),
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             expect_stdout_empty(),
         ]),
     Scenario(
@@ -68,7 +68,7 @@ SCENARIOS = [
         pages={"/": page(script=REPORTS_VIEW_SIZE)},
         steps=[
             expect_window(title=WINDOW_TITLE),
-            expect_report("view", "1280x860"),
+            expect_page_view(1280, 860),
             close_window(),
             expect_exit(0),
             expect_stdout_empty(),

@@ -9,16 +9,18 @@ import os
 import sys
 
 STATE_DIR = os.environ.get("TARNWICKET_STAND_IN_STATE", "")
-FAULT = os.environ.get("TARNWICKET_STAND_IN_FAULT", "")
-
-
-def has_fault(name: str) -> bool:
-    """Whether the check seeded this fault (several are given with commas)."""
-    return name in FAULT.split(",")
+# The faults seeded, comma-separated.
+FAULTS = set(filter(None, os.environ.get("TARNWICKET_STAND_IN_FAULT", "").split(",")))
 
 
 def as_root() -> bool:
     return os.environ.get("TARNWICKET_STAND_IN_ROOT") == "1"
+
+
+# Where the stand-ins run truly as root (through this machine's sudo), what
+# they write stays the user's to write as well.
+if as_root() and os.geteuid() == 0:
+    os.umask(0)
 
 
 def log_call(name: str, argv: list[str]) -> None:

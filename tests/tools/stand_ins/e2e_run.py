@@ -26,7 +26,7 @@ if done.returncode != 0:
     print(f"this Mac could not be set up for the scenarios: sudo -n /usr/bin/true failed with status "
           f"{done.returncode}: {said}\n\nmacOS end-to-end run:\n  broken                 (the Mac's set-up)")
     sys.exit(2)
-failing = stand_in.has_fault("scenario-fails")
+failing = "scenario-fails" in stand_in.FAULTS
 print("\nmacOS end-to-end run:\n  passed                 first_request_is_platform_base_url\n"
       f"  {'failed' if failing else 'passed':22} window_opens_titled_at_creation_size\n"
       f"{1 if failing else 2} passed, 0 passed with checks skipped, {1 if failing else 0} failed, 0 skipped\n"
