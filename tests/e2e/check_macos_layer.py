@@ -118,6 +118,14 @@ SEEDS = {
                              "home: the scenario's home has no Library"),
     "user_data_carried_over": ("mutation", ("        if os.path.lexists(path):", "        if False:"),
                                "home: the program's data in the user's own ~/Library was not removed"),
+    # The user's own data of the installed app removed with the scenarios'.
+    "users_own_data_removed": ("mutation", ("            os.rename(path, path + KEPT_ASIDE)",
+                                            "            remove_path(path)"),
+                               "user_data: after the run the user's own data of the program is"),
+    # What a stopped run kept aside taken for a scenario's.
+    "stopped_runs_kept_data_lost": ("mutation", ("    put_back_user_library_data(library)\n    kept = []",
+                                                 "    kept = []"),
+                                    "user_data: "),
     "browser_left_in_front": ("mutation", ("        if wait_until(lambda: self.frontmost()[0] == pid, 3, 0.2):",
                                            "        if True:"),
                               "focus: with Safari kept in front, "),
@@ -534,6 +542,58 @@ def check_home(layer) -> None:
         if any(os.path.exists(p) for p in want) or len(session.removed_data) != 4:
             raise Refused(f"the program's data in the user's own ~/Library was not removed after the scenario: "
                           f"{session.removed_data}")
+    finally:
+        layer.user_library = kept_library
+        mac.remove()
+
+
+def check_user_data(layer) -> None:
+    """On a person's own Mac ~/Library may hold the installed app's web data
+    (the same identifier): a signed-in session. The run keeps it aside, so no
+    scenario starts from it or removes it, and puts it back at its end over
+    what the scenarios left; what a run stopped before its tear-down kept
+    aside is put back too, never taken for a scenario's."""
+    mac = Pretend()
+    kept_library = layer.user_library
+    try:
+        library = os.path.join(mac.dir, "user", "Library")
+        layer.user_library = lambda: library
+        cookies = os.path.join(library, "HTTPStorages", layer.BUNDLE_ID + ".binarycookies")
+        storage = os.path.join(library, "WebKit", layer.BUNDLE_ID)
+
+        def write(path: str, text: str) -> None:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+
+        def read(path: str) -> str | None:
+            try:
+                with open(path) as f:
+                    return f.read()
+            except OSError:
+                return None
+        write(cookies, "the user's session")
+        # A run stopped before its tear-down: the user's storage kept aside,
+        # its last scenario's in its place.
+        write(os.path.join(storage + layer.KEPT_ASIDE, "WebsiteData", "data"), "the user's storage")
+        write(os.path.join(storage, "WebsiteData", "data"), "a stopped run's scenario")
+        machine = layer.Machine(os.path.join(mac.dir, "work"), hosts_path=mac.hosts)
+        try:
+            machine.set_up()
+        except (harness.SandboxError, OSError) as e:
+            raise Refused(f"setting up beside the user's own data failed: {e}")
+        if os.path.lexists(cookies) or os.path.lexists(storage):
+            raise Refused("the user's own data of the program was left where the scenarios would use it")
+        # The last scenario's data, still there at tear-down.
+        write(cookies, "a scenario's cookies")
+        problems = machine.tear_down()
+        got = (read(cookies), read(os.path.join(storage, "WebsiteData", "data")))
+        if problems or got != ("the user's session", "the user's storage"):
+            raise Refused(f"after the run the user's own data of the program is {got} ({problems}), expected it "
+                          f"back as it was")
+        left = glob.glob(os.path.join(library, "*", "*" + layer.KEPT_ASIDE))
+        if left:
+            raise Refused(f"after the run these are still kept aside: {left}")
     finally:
         layer.user_library = kept_library
         mac.remove()
@@ -1159,7 +1219,7 @@ def main() -> int:
     checks = [("machine", check_machine), ("leftover_block", check_leftover_block),
               ("trust_refused", check_trust_refused), ("security_waits", check_security_waits),
               ("authorizationdb", check_authorizationdb), ("sudo_refused", check_sudo_refused),
-              ("home", check_home), ("focus", check_focus),
+              ("home", check_home), ("user_data", check_user_data), ("focus", check_focus),
               ("open_start", check_open_start), ("second_open", check_second_open),
               ("screenshot", check_screenshot), ("unified_log", check_unified_log),
               ("crash_reports", check_crash_reports), ("keys", check_keys),

@@ -33,7 +33,9 @@ What stands in for the Linux sandbox (harness.py), and how:
   kept the front;
 - the scenario's home holds a Library as a Mac home does; the program's data
   that WebKit's services keep in the user's own ~/Library whatever the home
-  is removed before and after each scenario, and named;
+  is removed before and after each scenario, and named; the user's own data
+  of the installed app (the same identifier) is kept aside for the run and
+  put back at its end;
 - on a failure the run keeps a screenshot, the program's standard error, the
   stand-in's requests, the unified log of the program's process and any
   crash report.
@@ -261,9 +263,14 @@ class Machine:
         self.aliases: list[str] = []
         # What the run saw that a reader of its summary should know.
         self.notes: list[str] = []
+        # The user's own data of the program, moved aside until tear-down.
+        self.kept_aside: list[str] = []
 
     def set_up(self) -> None:
         os.makedirs(self.workdir, exist_ok=True)
+        self.kept_aside = keep_user_library_data_aside()
+        if self.kept_aside:
+            log("kept the user's own data of the program aside for the run: " + ", ".join(self.kept_aside))
         sudo("true")  # fails at once, and says so, where sudo would ask for a password
         saved = harness.TOOL_PATH
         harness.TOOL_PATH = OPENSSL_PATH
@@ -411,6 +418,14 @@ class Machine:
         for address in list(self.aliases):
             attempt(f"the loopback alias {address}", lambda a=address: sudo("ifconfig", "lo0", "-alias", a))
             self.aliases.remove(address)
+        if self.kept_aside:
+            def put_back():
+                back = put_back_user_library_data()
+                log("put the user's own data of the program back: " + ", ".join(back))
+                self.kept_aside = [p for p in self.kept_aside if p not in back]
+                if self.kept_aside:
+                    raise OSError(f"not found where it was kept: {', '.join(self.kept_aside)}")
+            attempt(f"the user's own data in ~/Library (kept aside with the ending {KEPT_ASIDE})", put_back)
         return problems
 
 
@@ -446,20 +461,60 @@ def user_library() -> str:
     return os.path.join(pwd.getpwuid(os.getuid()).pw_dir, "Library")
 
 
+# Beside a path of the user's own data while a run keeps it aside.
+KEPT_ASIDE = ".kept-aside-by-e2e"
+
+
+def user_library_data(library: str | None = None) -> list[str]:
+    library = library or user_library()
+    return [os.path.join(library, pattern.format(id=BUNDLE_ID)) for pattern in USER_LIBRARY_DATA]
+
+
+def remove_path(path: str) -> None:
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path, ignore_errors=True)
+    else:
+        os.unlink(path)
+
+
 def remove_user_library_data(library: str | None = None) -> list[str]:
     """Removes the program's data from the user's own ~/Library, so that no
     scenario starts from what an earlier one left; returns what was there."""
-    library = library or user_library()
     removed = []
-    for pattern in USER_LIBRARY_DATA:
-        path = os.path.join(library, pattern.format(id=BUNDLE_ID))
+    for path in user_library_data(library):
         if os.path.lexists(path):
-            if os.path.isdir(path) and not os.path.islink(path):
-                shutil.rmtree(path, ignore_errors=True)
-            else:
-                os.unlink(path)
+            remove_path(path)
             removed.append(path)
     return removed
+
+
+def put_back_user_library_data(library: str | None = None) -> list[str]:
+    """Puts the user's own data that a run kept aside back in its place,
+    over whatever a scenario left there; returns what was put back."""
+    back = []
+    for path in user_library_data(library):
+        if os.path.lexists(path + KEPT_ASIDE):
+            if os.path.lexists(path):
+                remove_path(path)
+            os.rename(path + KEPT_ASIDE, path)
+            back.append(path)
+    return back
+
+
+def keep_user_library_data_aside(library: str | None = None) -> list[str]:
+    """On a person's own Mac, ~/Library may hold the web data of the installed
+    app, which has the same identifier: a signed-in session. The run moves it
+    aside, so that the scenarios neither start from it nor remove it, and
+    tear-down puts it back. What a run that was stopped before its tear-down
+    kept aside is put back first, so it is never taken for a scenario's.
+    Returns what was moved aside."""
+    put_back_user_library_data(library)
+    kept = []
+    for path in user_library_data(library):
+        if os.path.lexists(path):
+            os.rename(path, path + KEPT_ASIDE)
+            kept.append(path)
+    return kept
 
 
 # --------------------------------------------------------------------------
