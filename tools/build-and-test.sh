@@ -39,8 +39,8 @@ The end-to-end scenarios change this Mac while they run, with sudo, and undo the
   - a block of the test hosts' names in /etc/hosts, mapped to this Mac;
   - two addresses added to the loopback interface (lo0);
   - the run's own test CA, trusted in the System keychain (macOS may ask you to confirm).
-They also remove Tarnwicket Preview's own web data from your ~/Library before and after each scenario
-(WebKit keeps it there whatever home the app is given): a Tarnwicket Preview you use here is signed out.
+Tarnwicket Preview's own data in your ~/Library (where WebKit keeps it whatever home the app is given) is
+moved aside for the run and put back at its end. Quit Tarnwicket Preview first if it is running.
 ASK
   local answer=""
   read -r -p "Run them? sudo asks for your password once, now. [y/N] " answer || true
