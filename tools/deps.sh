@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) needs.
-# As root it installs what is missing with apt-get; otherwise it names it.
-# With --list it only prints the Debian packages, one a line (the Debian 13
-# suite makes its root from that list).
+# Installs what building (and, with --test, testing) needs.
+# On Debian: its packages. As root it installs what is missing with apt-get;
+# otherwise it names it. With --list it only prints the Debian packages, one a
+# line (the Debian 13 suite makes its root from that list).
+# On a Mac: Xcode or its command line tools, which only the user can install
+# (it says how, and stops), and Homebrew's formulae, which it installs as the
+# user (never with sudo: Homebrew refuses root). With --list it prints the
+# formulae.
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtk-4-dev libwebkitgtk-6.0-dev libpng-dev libsqlite3-dev xdg-utils
@@ -15,6 +19,14 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-js
   hunspell-en-us)
 # From npm: the workflow schema check of .github/workflows (tests/workflows).
 npm_test_packages=("@action-validator/cli@0.6.0")
+# On a Mac, from Homebrew. libpng serves the icon embedder, a tool the build
+# runs; the app links nothing from Homebrew. pkgconf is Homebrew's pkg-config
+# (pkg-config is an alias of it, and `brew list` names it pkgconf). For the
+# tests: GoogleTest and nlohmann-json for the unit tests, OpenSSL 3 for the
+# end-to-end scenarios' certificates (the system's LibreSSL lacks options
+# they use).
+mac_build_formulae=(cmake ninja pkgconf libpng)
+mac_test_formulae=(googletest nlohmann-json openssl@3)
 
 test=false list=false
 for arg in "$@"; do
@@ -24,6 +36,50 @@ for arg in "$@"; do
     *) echo "usage: $0 [--list] [--test]" >&2; exit 2 ;;
   esac
 done
+
+mac_dependencies() {
+  local formulae=("${mac_build_formulae[@]}")
+  if $test; then formulae+=("${mac_test_formulae[@]}"); fi
+  if $list; then printf '%s\n' "${formulae[@]}"; return 0; fi
+
+  local said
+  if ! said=$(xcode-select -p 2>&1); then
+    echo "$said" >&2
+    echo "missing: Xcode's command line tools (the compilers and the macOS SDK)" >&2
+    echo "install them with: xcode-select --install   (or install Xcode from the App Store), then run this again" >&2
+    return 1
+  fi
+
+  if ! command -v brew >/dev/null; then
+    local found
+    for found in /opt/homebrew/bin/brew /usr/local/bin/brew; do
+      if [[ -x $found ]]; then
+        echo "Homebrew is in ${found%/bin/brew} but not on your PATH; put it there with:" >&2
+        echo "  eval \"\$($found shellenv)\"   (add that line to ~/.zprofile to keep it), then run this again" >&2
+        return 1
+      fi
+    done
+    echo "missing: Homebrew, which installs what the build needs: ${formulae[*]}" >&2
+    echo "install it as https://brew.sh says:" >&2
+    echo "  /bin/bash -c \"\$(curl -fsSL https://raw.githubusercontent.com/Homebrew/install/HEAD/install.sh)\"" >&2
+    echo "then run this again (or: brew install ${formulae[*]})" >&2
+    return 1
+  fi
+
+  local installed missing=() f
+  installed=$(brew list --formula -1)
+  for f in "${formulae[@]}"; do
+    if ! grep -qxF "$f" <<< "$installed"; then missing+=("$f"); fi
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  echo "installing from Homebrew: ${missing[*]}"
+  brew install "${missing[@]}"
+}
+
+if [[ $(uname -s) == Darwin ]]; then
+  mac_dependencies
+  exit
+fi
 
 packages=("${build_packages[@]}")
 if $test; then packages+=("${test_packages[@]}"); fi

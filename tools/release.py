@@ -10,8 +10,14 @@ VERSIONED below and checked against it.
     release.py debian-version     the Debian package's version before its Debian release mark: X.Y.Z-R
     release.py check              every file that names the version names this one
     release.py tag TAG            TAG is vX.Y.Z for this version
-    release.py notes              the newest changelog entry, as Markdown release notes
+    release.py notes --disk-image notarised|ad-hoc
+                                  the newest changelog entry, as Markdown release notes, and
+                                  whether the disk image is notarised (what an ad hoc one asks of a Mac user)
     release.py assets             the names of the files a release of this version carries
+    release.py disk-image --developer-id true|false --allow-unnotarised VALUE
+                                  how the release's disk image will be signed: notarised with the
+                                  Developer ID, or ad-hoc where the repository allows it (VALUE true);
+                                  without either, it says why not and fails
 
 Each takes --root DIR, the source tree (by default the one this file is in).
 """
@@ -151,6 +157,21 @@ def notes(tree: Tree) -> str:
     return "".join(f"- {item}\n" for item in items)
 
 
+# What a Mac user meets with a disk image that is not notarised: a release
+# says so in its notes, and how to let the app start.
+AD_HOC = ("The disk image is signed ad hoc, not notarised: macOS refuses its first start until you allow it "
+          "(macOS 13 to 15: System Settings > Privacy & Security > Open Anyway; macOS 12: System Preferences "
+          "> Security & Privacy > General > Open Anyway).")
+NOTARISED = "The disk image is signed with the project's Developer ID and notarised by Apple."
+
+
+def disk_image(developer_id: bool, allow_unnotarised: str) -> str | None:
+    """notarised, ad-hoc, or None where an un-notarised release was not chosen."""
+    if developer_id:
+        return "notarised"
+    return "ad-hoc" if allow_unnotarised == "true" else None
+
+
 def debian_version(tree: Tree) -> str:
     upstream, revision, _ = changelog_head(tree)
     version = project_version(tree)
@@ -168,12 +189,23 @@ def assets(tree: Tree) -> list[str]:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser.add_argument("command", choices=["version", "debian-version", "check", "tag", "notes", "assets"])
+    parser.add_argument("command",
+                        choices=["version", "debian-version", "check", "tag", "notes", "assets", "disk-image"])
     parser.add_argument("tag", nargs="?")
+    parser.add_argument("--disk-image", choices=["notarised", "ad-hoc"],
+                        help="with notes: whether the release's disk image is notarised")
+    parser.add_argument("--developer-id", choices=["true", "false"],
+                        help="with disk-image: whether the repository has every Developer ID secret")
+    parser.add_argument("--allow-unnotarised", default="",
+                        help="with disk-image: the repository variable ALLOW_UNNOTARISED_RELEASE")
     args = parser.parse_args()
     tree = Tree(args.root)
     if (args.command == "tag") != (args.tag is not None):
         parser.error("a tag is given with the tag command, and only with it")
+    if (args.command == "notes") != (args.disk_image is not None):
+        parser.error("--disk-image is given with the notes command, and only with it")
+    if (args.command == "disk-image") != (args.developer_id is not None):
+        parser.error("--developer-id is given with the disk-image command, and only with it")
     if args.command == "version":
         print(project_version(tree))
     elif args.command == "debian-version":
@@ -193,7 +225,17 @@ def main() -> int:
             return 1
         print(f"the tag {args.tag} is the version the program is built with")
     elif args.command == "notes":
-        sys.stdout.write(notes(tree))
+        sys.stdout.write(notes(tree) + "\n" + (NOTARISED if args.disk_image == "notarised" else AD_HOC) + "\n")
+    elif args.command == "disk-image":
+        signed = disk_image(args.developer_id == "true", args.allow_unnotarised)
+        if signed is None:
+            print("the repository lacks one or more of the Developer ID secrets (DEVELOPER_ID_CERTIFICATE_P12_BASE64, "
+                  "DEVELOPER_ID_CERTIFICATE_PASSWORD, NOTARY_API_KEY_P8, NOTARY_API_KEY_ID, NOTARY_API_ISSUER_ID; "
+                  "docs/macos.md), so its disk image would not be notarised and macOS would refuse to start it "
+                  "until each user allows it. Add them, or set the repository variable ALLOW_UNNOTARISED_RELEASE "
+                  "to true to release it so.", file=sys.stderr)
+            return 1
+        print(signed)
     else:
         print("\n".join(assets(tree)))
     return 0

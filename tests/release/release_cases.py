@@ -101,11 +101,26 @@ def main():
                     " -- The Tarnwicket Preview authors <desktop@tarnwicket.pro>  Mon, 14 Dec 2026 12:00:00 +0000\n\n"
                     "tarnwicket-desktop (0.0.9-1) unstable; urgency=medium\n\n  * Older.\n\n"
                     " -- The Tarnwicket Preview authors <desktop@tarnwicket.pro>  Sun, 13 Dec 2026 12:00:00 +0000\n")
-        expect("notes of the newest entry", root, ["notes"], 0,
-               ["- The window keeps its size between launches.\n- Faster start.\n"])
-        code, output = run(root, "notes")
-        if "Older" in output:
-            failures.append(f"notes of the newest entry: an older entry came too:\n{output}")
+        items = "- The window keeps its size between launches.\n- Faster start.\n"
+        expect("notes of a notarised release", root, ["notes", "--disk-image", "notarised"], 0,
+               [items + "\n" + release.NOTARISED + "\n"])
+        expect("notes of an ad hoc release", root, ["notes", "--disk-image", "ad-hoc"], 0,
+               [items + "\n" + release.AD_HOC + "\n", "Open Anyway"])
+        code, output = run(root, "notes", "--disk-image", "notarised")
+        if "Older" in output or "Open Anyway" in output:
+            failures.append(f"notes of a notarised release: an older entry or the ad hoc text came too:\n{output}")
+        expect("notes without saying how the disk image is signed", root, ["notes"], 1,
+               ["--disk-image is given with the notes command"])
+
+        # How the disk image is signed: an un-notarised release only by the repository's choice.
+        for developer_id, allow, status, said in (
+                ("true", "", 0, "notarised\n"), ("true", "true", 0, "notarised\n"),
+                ("false", "true", 0, "ad-hoc\n"),
+                ("false", "", 1, "set the repository variable ALLOW_UNNOTARISED_RELEASE to true"),
+                ("false", "yes", 1, "lacks one or more of the Developer ID secrets"),
+                ("false", "false", 1, "lacks one or more of the Developer ID secrets")):
+            expect(f"the disk image with Developer ID {developer_id}, ALLOW_UNNOTARISED_RELEASE {allow!r}", root,
+                   ["disk-image", "--developer-id", developer_id, "--allow-unnotarised", allow], status, [said])
         expect("the release's files", root, ["assets"], 0,
                [f"Tarnwicket-Preview-{version}.dmg\n",
                 f"tarnwicket-desktop_{version}-2+deb12_amd64.deb\ntarnwicket-desktop_{version}-2+deb13_amd64.deb\n",
