@@ -88,11 +88,14 @@ if [[ -n "$git_dir" && "$git_dir" != "$repo"/* ]]; then binds+=("$git_dir"); fi
 jobs=$(nproc)
 steps="
 schema_checks=OFF
-if python3 -c 'import urllib.request; urllib.request.urlopen(\"https://registry.npmjs.org/\", timeout=10)' 2>/dev/null
+if python3 -c '
+import sys, urllib.request
+try:
+    urllib.request.urlopen(\"https://registry.npmjs.org/\", timeout=10)
+except Exception as e:
+    sys.exit(f\"the npm registry cannot be reached from the root ({e}): the workflow schema checks will report a skip\")'
 then
   if tools/deps.sh --test; then schema_checks=ON; else echo 'installing the validator failed: the schema checks will report a skip'; fi
-else
-  echo 'the npm registry does not answer: the workflow schema checks will report a skip'
 fi
 status=0
 { cmake --preset ci-debian13 -DTARNWICKET_HOST_ONLY_CHECKS=\$schema_checks &&
