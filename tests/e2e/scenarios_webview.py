@@ -1,8 +1,8 @@
-"""What the hosted page meets inside the window's web view: script dialogs,
-the shell's bridge and its refusals, the inspector, Tab, downloads,
-authentication, the extra mouse buttons, a crashed web content process, zoom,
-the file chooser, file drops, the microphone and sound. (A start without
-network is in scenarios_network.py.)"""
+"""What the hosted page meets inside the window's web view: WebKit's sandbox,
+script dialogs, the shell's bridge and its refusals, the inspector, Tab,
+downloads, authentication, the extra mouse buttons, a crashed web content
+process, zoom, the file chooser, file drops, the microphone and sound. (A start
+without network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
