@@ -81,14 +81,23 @@ def expect_web_process_sandboxed() -> Step:
     return Step("each web content process runs in WebKit's sandbox, in namespaces of its own", action)
 
 
+def _kill_all(pids: list[int]) -> None:
+    """SIGKILL to each process. One may be gone already, ended with another and
+    reaped: the web content process ends with the bwrap that started it."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def kill_web_process() -> Step:
     """Ends the page's web content process as a crash would (SIGKILL)."""
     def action(s: Session):
         pids = wait_until(lambda: _web_processes(s), 10)
         if not pids:
             raise ScenarioFailed("the program has no web content process to end")
-        for pid in pids:
-            os.kill(pid, signal.SIGKILL)
+        _kill_all(pids)
     return Step("the web content process is killed", action)
 
 
@@ -109,8 +118,7 @@ def kill_web_process_after_each_load(times: int, key: str) -> Step:
             pids = wait_until(lambda: _web_processes(s), 10)
             if not pids:
                 raise ScenarioFailed(f"the program has no web content process to end at load {n}")
-            for pid in pids:
-                os.kill(pid, signal.SIGKILL)
+            _kill_all(pids)
     return Step(f"the web content process is killed after each of {times} loads", action)
 
 
