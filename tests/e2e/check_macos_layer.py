@@ -699,6 +699,10 @@ def check_scenario_table(layer, extra: list[str]) -> None:
 def imports() -> int:
     bad = []
     for path in sorted(glob.glob(os.path.join(HERE, "*.py")) + glob.glob(os.path.join(STAND_INS, "*"))):
+        # The stand-ins import stand_in.py, which leaves Python's byte-code
+        # cache (__pycache__) beside them once they have run.
+        if os.path.isdir(path):
+            continue
         with open(path) as f:
             source = f.read()
         if not path.endswith(".py") and not source.startswith("#!/usr/bin/env python3"):
