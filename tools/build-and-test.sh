@@ -108,7 +108,7 @@ debian13=0
 tools/debian13-suite.sh || debian13=$?
 
 # Why each failed test failed, from the logs this run wrote.
-for build in build/ci build/libcxx build/debian13; do
+for build in build/ci build/libcxx build/debian13 build/debian13-libcxx; do
   log="$build/Testing/Temporary/LastTest.log"
   if [[ -f "$log" && $(stat -c %Y "$log") -ge $started ]] && grep -q '^Test Failed\.' "$log"; then
     echo "---- failed in $build ----"

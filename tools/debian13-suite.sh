@@ -11,9 +11,12 @@
 # bind-mounted in at its own path, with its git folder when that lies outside (a worktree), so the checks
 # of tracked files work as on the host.
 #
-# Inside, the CI build runs with warnings as errors (the ci-debian13 preset, in build/debian13), then every
-# test. Host-only: the workflow schema check, which does not depend on the Linux release and whose
-# validator comes from npm, unreachable from inside the root; the preset turns it into a skip that says so.
+# Inside, it runs what the Debian 13 job of .github/workflows/linux.yml runs (tools/build-and-test.sh
+# --host-only), in build folders of its own: the CI build with warnings as errors (the ci-debian13 preset, in
+# build/debian13) and every test, then the portable tests built with clang and libc++ (ci-libcxx-debian13, in
+# build/debian13-libcxx). The workflow schema checks take their validator from npm, as the job does: where the
+# npm registry answers, npm (from Debian's archive) and the validator are installed into the root and the
+# checks run; where it does not, they report a skip that says so.
 #
 # The packages come from the mirror the host's APT uses (tools/debian-mirror.sh), or from
 # $TARNWICKET_DEBIAN_MIRROR. mmdebstrap comes from the host's apt when it is missing.
@@ -80,9 +83,28 @@ binds=("$repo")
 git_dir=$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
 if [[ -n "$git_dir" && "$git_dir" != "$repo"/* ]]; then binds+=("$git_dir"); fi
 
-# The suite: the README's build-and-test steps, in a build folder of its own (build/debian13).
+# The suite: the README's build-and-test steps, in build folders of their own; the second runs when the
+# first fails, and the suite fails when either does.
 jobs=$(nproc)
-steps="cmake --preset ci-debian13 && nice cmake --build --preset ci-debian13 --parallel $jobs && ctest --preset ci-debian13"
+steps="
+schema_checks=OFF
+if python3 -c '
+import sys, urllib.request
+try:
+    urllib.request.urlopen(\"https://registry.npmjs.org/\", timeout=10)
+except Exception as e:
+    sys.exit(f\"the npm registry cannot be reached from the root ({e}): the workflow schema checks will report a skip\")'
+then
+  if tools/deps.sh --test; then schema_checks=ON; else echo 'installing the validator failed: the schema checks will report a skip'; fi
+fi
+status=0
+{ cmake --preset ci-debian13 -DTARNWICKET_HOST_ONLY_CHECKS=\$schema_checks &&
+  nice cmake --build --preset ci-debian13 --parallel $jobs && ctest --preset ci-debian13; } || status=\$?
+echo '---- the portable tests built with libc++ (ci-libcxx-debian13) ----'
+{ cmake --preset ci-libcxx-debian13 && nice cmake --build --preset ci-libcxx-debian13 --parallel $jobs &&
+  ctest --preset ci-libcxx-debian13; } || status=\$((status != 0 ? status : \$?))
+exit \$status
+"
 if [[ "${1:-}" == "--" ]]; then shift; steps=$(printf "%q " "$@"); fi
 
 # Runs in the new mount namespace: mounts, pivots into the root, then runs the steps there.

@@ -146,6 +146,8 @@ SKIPPED: dict[str, str] = {
         "1100 points high; a runner's display is 1080",
     "render_window_draws_the_page": "chooses among GTK's drawing paths on this machine's GL",
     "webview_before_unload_lets_navigation_go_on": "its page and click are laid out for the GTK window",
+    "webview_content_process_in_sandbox":
+        "reads Linux namespaces (/proc/PID/ns) as bubblewrap makes them; a Mac's WebKit sandbox is the system's",
     "webview_inspector_shortcut_opens_nothing": "Control-Shift-I is WebKitGTK's inspector key",
     "webview_tab_moves_through_links_and_fields":
         "Tab reaches links on macOS only with the system's keyboard navigation setting on",

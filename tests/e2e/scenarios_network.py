@@ -4,9 +4,9 @@ page once shown is never loaded again when the network drops and returns; a
 page the system does not trust is not asked for again and again.
 
 The sandbox starts with loopback alone and no default route, so GIO's network
-monitor (netlink) reports no network; a default route that appears (through a
-dummy link, or loopback where the kernel makes none) is the network coming up.
-Nothing leaves the sandbox's network namespace either way."""
+monitor (netlink) reports no network; a default route that appears (through
+loopback, on every system alike) is the network coming up. Nothing leaves the
+sandbox's network namespace."""
 
 from __future__ import annotations
 

@@ -1,8 +1,8 @@
-"""What the hosted page meets inside the window's web view: script dialogs,
-the shell's bridge and its refusals, the inspector, Tab, downloads,
-authentication, the extra mouse buttons, a crashed web content process, zoom,
-the file chooser, file drops, the microphone and sound. (A start without
-network is in scenarios_network.py.)"""
+"""What the hosted page meets inside the window's web view: WebKit's sandbox,
+script dialogs, the shell's bridge and its refusals, the inspector, Tab,
+downloads, authentication, the extra mouse buttons, a crashed web content
+process, zoom, the file chooser, file drops, the microphone and sound. (A start
+without network is in scenarios_network.py.)"""
 
 from __future__ import annotations
 
@@ -13,7 +13,8 @@ from harness import (Request, Scenario, ScenarioFailed, Step, click, expect_repo
                      press_key, settle)
 from steps_webview import (choose_file_in_dialog, create_file, drag_file_onto_page, expect_no_file_containing,
                            expect_report_changes, expect_request_count, expect_running,
-                           expect_reloads_waiting_at_least, expect_window_count, kill_web_process,
+                           expect_reloads_waiting_at_least, expect_web_process_sandboxed, expect_window_count,
+                           kill_web_process,
                            kill_web_process_after_each_load, microphone, mouse_button)
 
 FULL_PAGE_LINK = ("position:fixed;left:0;top:0;width:800px;height:400px;display:block;"
@@ -106,6 +107,15 @@ def expect_no_authorization_sent() -> Step:
 
 
 SCENARIOS = [
+    Scenario(
+        # A page that a flaw in WebKit lets run code still meets the sandbox's
+        # walls, here and on every system the suite runs on.
+        name="webview_content_process_in_sandbox",
+        pages={"/": page(script="report('loaded', 'yes');")},
+        steps=[
+            expect_report("loaded", "yes"),
+            expect_web_process_sandboxed(),
+        ]),
     Scenario(
         name="webview_script_dialogs_answer_at_once",
         pages={"/": page(script="""

@@ -13,12 +13,6 @@ import time
 from harness import (HOST_ADDRESSES, PLATFORM_HOST, REPORT_TIMEOUT, SandboxError, ScenarioFailed, Session,
                      StandInServer, Step, _latest_report, log, run_tool, server_context, tool, wait_until)
 
-# The link that carries the default route where the kernel makes dummy links;
-# its addresses are of TEST-NET-1, and what is sent there goes nowhere.
-UPLINK = "tw-uplink"
-UPLINK_ADDRESS = "192.0.2.2/24"
-UPLINK_GATEWAY = "192.0.2.1"
-
 ETH_P_ALL = 0x0003
 ETH_P_IP = 0x0800
 PACKET_OUTGOING = 4
@@ -30,24 +24,12 @@ LOAD_BURST = 1.9
 
 def network_comes_up() -> Step:
     """A default route appears, which is how GIO's network monitor (netlink)
-    tells that the network is available: through a dummy link, or through
-    loopback where the kernel makes no dummy links (in a user namespace
-    without the dummy module)."""
+    tells that the network is available. It goes through loopback, the one
+    link every sandbox has: a dummy link would need the kernel's dummy module,
+    which some kernels load in a user namespace and others do not, and the
+    scenarios take the same path on every system."""
     def action(s: Session):
-        ip = tool("ip")
-        uplink = s.__dict__.get("uplink")
-        if uplink is None:
-            made = run_tool([ip, "link", "add", UPLINK, "type", "dummy"], check=False)
-            uplink = "dummy" if made.returncode == 0 else "loopback"
-            s.__dict__["uplink"] = uplink
-            if uplink == "dummy":
-                run_tool([ip, "link", "set", UPLINK, "up"])
-                run_tool([ip, "addr", "add", UPLINK_ADDRESS, "dev", UPLINK])
-            log(f"the default route goes through {'a dummy link' if uplink == 'dummy' else 'loopback'}")
-        if uplink == "dummy":
-            run_tool([ip, "route", "add", "default", "via", UPLINK_GATEWAY, "dev", UPLINK])
-        else:
-            run_tool([ip, "route", "add", "default", "dev", "lo"])
+        run_tool([tool("ip"), "route", "add", "default", "dev", "lo"])
         s.__dict__["network_up_at"] = time.monotonic()
     return Step("the network comes up: a default route appears", action)
 

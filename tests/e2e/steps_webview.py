@@ -35,14 +35,69 @@ def _web_processes(s: Session) -> list[int]:
     return s.web_content_processes()
 
 
+# What bubblewrap gives WebKit's web content process apart from the program:
+# its own mount, PID, host name (UTS) and network namespaces. (Its own user
+# namespace too, unless the program runs as root, as in the end-to-end
+# sandbox, where bubblewrap needs none.) A web content process that shares one
+# of them with the program runs outside WebKit's sandbox.
+SANDBOX_NAMESPACES = ("mnt", "pid", "uts", "net")
+
+
+def _content_code_processes(s: Session) -> list[int]:
+    """The processes that run WebKit's web content code: the web content
+    processes less bubblewrap's, whose arguments name the same program."""
+    found = []
+    for pid in s.web_content_processes():
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                program = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if os.path.basename(program) == "WebKitWebProcess":
+            found.append(pid)
+    return found
+
+
+def expect_web_process_sandboxed() -> Step:
+    """Each web content process has namespaces of its own, as bubblewrap makes
+    them (WebKit's sandbox), not the program's."""
+    def action(s: Session):
+        app = s.running_app().proc.pid
+        pids = wait_until(lambda: _content_code_processes(s), 10)
+        if not pids:
+            raise ScenarioFailed("the program has no web content process running WebKitWebProcess")
+        for pid in pids:
+            shared = []
+            for ns in SANDBOX_NAMESPACES:
+                ours, theirs = os.readlink(f"/proc/{app}/ns/{ns}"), os.readlink(f"/proc/{pid}/ns/{ns}")
+                log(f"web content process {pid}: {ns} namespace {theirs} (the program's {ours})")
+                if ours == theirs:
+                    shared.append(ns)
+            if shared:
+                raise ScenarioFailed(
+                    f"web content process {pid} shares the program's {', '.join(shared)} namespace"
+                    f"{'s' if len(shared) > 1 else ''}: it runs outside WebKit's sandbox (expected "
+                    f"{', '.join(SANDBOX_NAMESPACES)} namespaces of its own, as bubblewrap makes them)")
+    return Step("each web content process runs in WebKit's sandbox, in namespaces of its own", action)
+
+
+def _kill_all(pids: list[int]) -> None:
+    """SIGKILL to each process. One may be gone already, ended with another and
+    reaped: the web content process ends with the bwrap that started it."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
 def kill_web_process() -> Step:
     """Ends the page's web content process as a crash would (SIGKILL)."""
     def action(s: Session):
         pids = wait_until(lambda: _web_processes(s), 10)
         if not pids:
             raise ScenarioFailed("the program has no web content process to end")
-        for pid in pids:
-            os.kill(pid, signal.SIGKILL)
+        _kill_all(pids)
     return Step("the web content process is killed", action)
 
 
@@ -63,8 +118,7 @@ def kill_web_process_after_each_load(times: int, key: str) -> Step:
             pids = wait_until(lambda: _web_processes(s), 10)
             if not pids:
                 raise ScenarioFailed(f"the program has no web content process to end at load {n}")
-            for pid in pids:
-                os.kill(pid, signal.SIGKILL)
+            _kill_all(pids)
     return Step(f"the web content process is killed after each of {times} loads", action)
 
 

@@ -11,7 +11,10 @@ only when it fails:
   scenario); so each path must be a file, or a pattern of file names in one
   folder, or an expression the workflow sets to a file;
 - every action of GitHub's own runs on a major that declares Node 24 in its
-  action.yml: checkout 5, upload-artifact 6, download-artifact 7 or later.
+  action.yml: checkout 5, upload-artifact 6, download-artifact 7 or later;
+- no upload runs on `if: failure()`: a step that runs out of its time, or a
+  cancelled run, is not a failure, and such an upload keeps nothing of the
+  run that most needs reading; `if: always()` keeps it on any end.
 
     check_uploads.py WORKFLOW.yml...
 
@@ -123,6 +126,10 @@ def problems(path: str) -> list[str]:
         if not overwrite or without_comment(overwrite[0]) != "true":
             found.append(f"{where}: the upload lacks overwrite: true, so a re-run of its job fails on the "
                          "artefact's name")
+        condition = key_block(step, "if")
+        if condition and "failure()" in without_comment(condition[0]):
+            found.append(f"{where}: the upload runs on if: failure(), which is false when a time limit or a "
+                         "cancel ends the run; if: always() keeps the output on any end")
         entries = path_entries(step)
         if not entries:
             found.append(f"{where}: the upload names no path")
