@@ -30,14 +30,20 @@ GUESS = "receive"
 ON_MISSPELT_WORD = (320, 80)
 
 TYPED = {"draft": MISSPELT, "reply": SPELT}
+# Each field holds what was typed before the next click: WebKit hands key
+# presses to the page one at a time, each after the page has handled the one
+# before (spelling is checked at each), while a click may go ahead of those
+# still waiting, and the rest of the text would land in the other field.
 TYPING = [
     expect_report("ready", "yes"),
     click(500, 80),
     expect_report("focus", "draft"),
     type_text(MISSPELT),
+    expect_report("draft", MISSPELT),
     click(500, 240),
     expect_report("focus", "reply"),
     type_text(SPELT),
+    expect_report("reply", SPELT),
 ]
 
 
