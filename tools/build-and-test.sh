@@ -88,13 +88,27 @@ fi
 
 # Every test, then the portable unit and URL tests again, built with clang and
 # LLVM's libc++, the C++ library of a Mac; the second runs when the first fails.
+#
+# The libc++ build goes on beside the first build and its tests, at the lowest
+# priority: the end-to-end scenarios spend most of their time waiting for the
+# program, and the build takes what they leave. Tests run as many at a time as
+# there are cores, but for those marked to run alone (the scenarios, the
+# package's second build).
 host_suite() {
   tools/deps.sh --test || return
-  local status=0
-  cmake --preset ci && cmake --build --preset ci && ctest --preset ci || status=$?
+  local status=0 libcxx_build
+  mkdir -p build
+  { cmake --preset ci-libcxx && nice -n 19 cmake --build --preset ci-libcxx; } > build/libcxx-build.log 2>&1 &
+  libcxx_build=$!
+  cmake --preset ci && cmake --build --preset ci && ctest --preset ci --parallel "$(nproc)" || status=$?
   echo "---- the portable tests built with libc++ (ci-libcxx) ----"
-  cmake --preset ci-libcxx && cmake --build --preset ci-libcxx && ctest --preset ci-libcxx ||
-    status=$((status != 0 ? status : $?))
+  if wait "$libcxx_build"; then
+    tail -n 1 build/libcxx-build.log
+    ctest --preset ci-libcxx || status=$((status != 0 ? status : $?))
+  else
+    cat build/libcxx-build.log
+    status=$((status != 0 ? status : 1))
+  fi
   return "$status"
 }
 

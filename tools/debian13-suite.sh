@@ -98,11 +98,21 @@ then
   if tools/deps.sh --test; then schema_checks=ON; else echo 'installing the validator failed: the schema checks will report a skip'; fi
 fi
 status=0
+mkdir -p build
+{ cmake --preset ci-libcxx-debian13 && nice -n 19 cmake --build --preset ci-libcxx-debian13 --parallel $jobs; } \
+  > build/debian13-libcxx-build.log 2>&1 &
+libcxx_build=\$!
 { cmake --preset ci-debian13 -DTARNWICKET_HOST_ONLY_CHECKS=\$schema_checks &&
-  nice cmake --build --preset ci-debian13 --parallel $jobs && ctest --preset ci-debian13; } || status=\$?
+  nice cmake --build --preset ci-debian13 --parallel $jobs && ctest --preset ci-debian13 --parallel $jobs; } ||
+  status=\$?
 echo '---- the portable tests built with libc++ (ci-libcxx-debian13) ----'
-{ cmake --preset ci-libcxx-debian13 && nice cmake --build --preset ci-libcxx-debian13 --parallel $jobs &&
-  ctest --preset ci-libcxx-debian13; } || status=\$((status != 0 ? status : \$?))
+if wait \$libcxx_build; then
+  tail -n 1 build/debian13-libcxx-build.log
+  ctest --preset ci-libcxx-debian13 || status=\$((status != 0 ? status : \$?))
+else
+  cat build/debian13-libcxx-build.log
+  status=\$((status != 0 ? status : 1))
+fi
 exit \$status
 "
 if [[ "${1:-}" == "--" ]]; then shift; steps=$(printf "%q " "$@"); fi

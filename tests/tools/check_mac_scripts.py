@@ -407,9 +407,15 @@ def check_linux_test_host_only(seed) -> None:
         if "xvfb" not in asked or not debian.argvs("npm"):
             raise Refused(f"it asked dpkg-query about {asked or 'nothing'} and npm {debian.argvs('npm')}, "
                           "not the test packages")
-        expect_argvs(debian, "cmake", [["--preset", "ci"], ["--build", "--preset", "ci"], ["--preset", "ci-libcxx"],
-                                       ["--build", "--preset", "ci-libcxx"]], "the builds")
-        expect_argvs(debian, "ctest", [["--preset", "ci"], ["--preset", "ci-libcxx"]], "the tests")
+        # The libc++ build goes on beside the first: the two builds' calls
+        # interleave, each in its own order.
+        builds = debian.argvs("cmake")
+        for preset in ("ci", "ci-libcxx"):
+            own = [argv for argv in builds if argv[-1] == preset]
+            if own != [["--preset", preset], ["--build", "--preset", preset]]:
+                raise Refused(f"the builds: expected cmake to configure and build {preset}, got {builds}")
+        expect_argvs(debian, "ctest", [["--preset", "ci", "--parallel", str(os.cpu_count())],
+                                       ["--preset", "ci-libcxx"]], "the tests")
 
 
 CHECKS = [check_mac_run, check_mac_run_without_xcode_tools, check_mac_run_without_homebrew, check_mac_test_on_ci,
